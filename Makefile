@@ -1,6 +1,7 @@
 # The two commands of the README, as a thin wrapper over CMake:
 #   make run   installs what is missing, builds, and plays the bundled title
 #   make test  installs what is missing, builds and runs every test in both builds, then the fuzzers
+SHELL        := /bin/bash
 BUILD        ?= build
 JOBS         ?= $(shell nproc)
 FUZZ_SECONDS ?= 15
@@ -19,7 +20,7 @@ run: deps release
 	@scripts/play $(RELEASE)
 
 test: deps test-release test-asan fuzz
-	@echo "make test: both builds passed and the fuzzers found nothing"
+	@scripts/test-summary $(RELEASE)/ctest.log $(ASAN)/ctest.log
 
 deps:
 	@scripts/install-deps
@@ -39,10 +40,10 @@ fuzz-build:
 	cmake --build $(FUZZ) -j $(JOBS)
 
 test-release: release
-	cd $(RELEASE) && ctest -j $(JOBS) --output-on-failure --timeout 300
+	cd $(RELEASE) && set -o pipefail && ctest -j $(JOBS) --output-on-failure --timeout 300 2>&1 | tee ctest.log
 
 test-asan: asan
-	cd $(ASAN) && ctest -j $(JOBS) --output-on-failure --timeout 600
+	cd $(ASAN) && set -o pipefail && ctest -j $(JOBS) --output-on-failure --timeout 600 2>&1 | tee ctest.log
 
 fuzz: fuzz-build
 	@scripts/run-fuzzers $(FUZZ)/fuzzers $(FUZZ_SECONDS) $(JOBS)
