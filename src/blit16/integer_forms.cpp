@@ -13,20 +13,6 @@ using detail::Op;
 using detail::Policy;
 using detail::Setup;
 
-template <Op op, Policy P, Keying K>
-void PixelRows(BLIT16_SIGNATURE, const Setup& k) {
-  (void)parameters;
-  detail::ForEachRow<detail::UsesRule(op)>(
-      destination, source, rule, width, destinationPitch, sourcePitch, rulePitch, height,
-      [&](uint16_t* d, const uint16_t* s, const uint16_t* r) {
-        for (int32_t x = 0; x < width; ++x) {
-          if (detail::Skip<K>(s[x], k.sourceKey)) continue;
-          uint16_t out;
-          if (detail::ScalarPixel<op, P>(k, s[x], d[x], detail::UsesRule(op) ? r[x] : 0, &out)) d[x] = out;
-        }
-      });
-}
-
 // The same policies on two pixels held in one 32-bit word.
 template <Policy P>
 uint32_t MarkPair(uint32_t colour, uint32_t sourceMark, uint32_t d) {
@@ -63,28 +49,25 @@ void PairRows(BLIT16_SIGNATURE, const Setup& k) {
 template <Op op, Policy P>
 void Integer(BLIT16_SIGNATURE) {
   const Setup k = detail::MakeSetup(op, *parameters);
-#define BLIT16_ARGS \
-  destination, source, rule, width, parameters, destinationPitch, sourcePitch, rulePitch, height, k
-  switch (detail::KeyingFor(op, parameters->flags)) {
-    case Keying::kNone:
-      if constexpr (detail::IsLogical(op)) return PairRows<op, P>(BLIT16_ARGS);
-      return PixelRows<op, P, Keying::kNone>(BLIT16_ARGS);
-    case Keying::kMarked:
-      return PixelRows<op, P, Keying::kMarked>(BLIT16_ARGS);
-    case Keying::kKeyed:
-      return PixelRows<op, P, Keying::kKeyed>(BLIT16_ARGS);
-    case Keying::kMarkedOrKeyed:
-      return PixelRows<op, P, Keying::kMarkedOrKeyed>(BLIT16_ARGS);
-  }
-#undef BLIT16_ARGS
+  detail::WithKeying(detail::KeyingFor(op, parameters->flags), [&](auto keying) {
+    constexpr Keying K = decltype(keying)::value;
+    if constexpr (K == Keying::kNone && detail::IsLogical(op)) {
+      PairRows<op, P>(BLIT16_ARGUMENTS, k);
+    } else {
+      detail::ForEachRow<detail::UsesRule(op)>(destination, source, rule, width, destinationPitch,
+                                               sourcePitch, rulePitch, height,
+                                               [&](uint16_t* d, const uint16_t* s, const uint16_t* r) {
+                                                 detail::ScalarSpan<op, P, K>(k, d, s, r, 0, width);
+                                               });
+    }
+  });
 }
 
 }  // namespace
 
-#define BLIT16_DEFINE_MEMBER(op, policy)                                                            \
-  void blt16_##op##policy(BLIT16_SIGNATURE) {                                                       \
-    Integer<Op::op, Policy::policy>(destination, source, rule, width, parameters, destinationPitch, \
-                                    sourcePitch, rulePitch, height);                                \
+#define BLIT16_DEFINE_MEMBER(op, policy)               \
+  void blt16_##op##policy(BLIT16_SIGNATURE) {          \
+    Integer<Op::op, Policy::policy>(BLIT16_ARGUMENTS); \
   }
 #define BLIT16_DEFINE_OPERATION(op) BLIT16_POLICIES(BLIT16_DEFINE_MEMBER, op)
 BLIT16_OPERATIONS(BLIT16_DEFINE_OPERATION)

@@ -4,8 +4,9 @@
 // `blt16mmx_<op>_<policy>` works on groups of four pixels with SSE2 and gives the same pixels. The
 // eight operation tables collect them in slot order.
 //
-// Pitches are in bytes and may be negative (bottom-up images). There is no clipping: the caller passes
-// rows that lie wholly inside its images. A width or height below 1 draws nothing.
+// Pitches are in bytes and may be negative (bottom-up images); pixels are 16-bit aligned, rows need not
+// be aligned further. There is no clipping: the caller passes rows that lie wholly inside its images.
+// A width or height below 1 draws nothing.
 
 #include <cstdint>
 
@@ -35,10 +36,11 @@ using BltFunc = void (*)(uint16_t* destination, const uint16_t* source, const ui
 // The operations in slot order, and the bit-15 policies in table order.
 // Each name carries its trailing underscore, because "and" and "xor" are operator words that the
 // preprocessor will not paste.
-#define BLIT16_OPERATIONS(X)                                                                      \
-  X(copy_)                                                                                        \
-  X(bright_) X(blend_) X(add_) X(sub_) X(rule_) X(rulecut_) X(bright_addmark_) X(bright_submark_) \
-      X(copy_blendmark_) X(xor_) X(blend_dstmark_) X(blend_dstkey_) X(and_)
+#define BLIT16_OPERATIONS(X)                                                                              \
+  X(copy_)                                                                                                \
+  X(bright_)                                                                                              \
+  X(blend_) X(add_) X(sub_) X(rule_) X(rulecut_) X(bright_addmark_) X(bright_submark_) X(copy_blendmark_) \
+      X(xor_) X(blend_dstmark_) X(blend_dstkey_) X(and_)
 #define BLIT16_POLICIES(X, op) X(op, msrc) X(op, mclr) X(op, mset) X(op, minv)
 
 #define BLIT16_SIGNATURE                                                                            \

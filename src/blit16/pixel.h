@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "blit16/operations.h"
 #include "blit16/tables.h"
@@ -172,6 +173,36 @@ inline bool ScalarPixel(const Setup& k, uint16_t s, uint16_t d, uint16_t r, uint
   *out = Mark<P>(colour, sourceMark, d);
   return true;
 }
+
+// Pixels [from, width) of one row, one at a time through the tables.
+template <Op op, Policy P, Keying K>
+inline void ScalarSpan(const Setup& k, uint16_t* d, const uint16_t* s, const uint16_t* r, int32_t from,
+                       int32_t width) {
+  for (int32_t x = from; x < width; ++x) {
+    if (Skip<K>(s[x], k.sourceKey)) continue;
+    uint16_t out;
+    if (ScalarPixel<op, P>(k, s[x], d[x], UsesRule(op) ? r[x] : 0, &out)) d[x] = out;
+  }
+}
+
+// Calls f with the keying as a compile-time constant, so each keying mode gets its own loop.
+template <class F>
+inline void WithKeying(Keying keying, F f) {
+  switch (keying) {
+    case Keying::kNone:
+      return f(std::integral_constant<Keying, Keying::kNone>{});
+    case Keying::kMarked:
+      return f(std::integral_constant<Keying, Keying::kMarked>{});
+    case Keying::kKeyed:
+      return f(std::integral_constant<Keying, Keying::kKeyed>{});
+    case Keying::kMarkedOrKeyed:
+      return f(std::integral_constant<Keying, Keying::kMarkedOrKeyed>{});
+  }
+}
+
+// The arguments of a member, passed on unchanged.
+#define BLIT16_ARGUMENTS \
+  destination, source, rule, width, parameters, destinationPitch, sourcePitch, rulePitch, height
 
 // Calls row(destination, source, rule) for each row, from the rows' own start addresses. The pointers
 // are 64-bit and the pitches may be negative, so each row's address is worked out from the first

@@ -171,12 +171,7 @@ void Rows(BLIT16_SIGNATURE, const Setup& k, const Lanes& v) {
                                     const __m128i out = Group<op, P>(v, sv, dv, rv, &keep);
                                     Store4(d + x, Select(keep, dv, out));
                                   }
-                                  for (; x < width; ++x) {
-                                    if (detail::Skip<K>(s[x], k.sourceKey)) continue;
-                                    uint16_t out;
-                                    if (detail::ScalarPixel<op, P>(k, s[x], d[x], kWithRule ? r[x] : 0, &out))
-                                      d[x] = out;
-                                  }
+                                  detail::ScalarSpan<op, P, K>(k, d, s, r, x, width);
                                 });
 }
 
@@ -195,42 +190,27 @@ void Simd(BLIT16_SIGNATURE) {
   v.destKey = Lane(k.destKey & detail::kColour);
   v.andMask = Lane(k.andMask);
   v.ruleXor = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(parameters->ruleXor));
-#define BLIT16_ARGS \
-  destination, source, rule, width, parameters, destinationPitch, sourcePitch, rulePitch, height, k, v
-  switch (detail::KeyingFor(op, parameters->flags)) {
-    case Keying::kNone:
-      return Rows<op, P, Keying::kNone>(BLIT16_ARGS);
-    case Keying::kMarked:
-      return Rows<op, P, Keying::kMarked>(BLIT16_ARGS);
-    case Keying::kKeyed:
-      return Rows<op, P, Keying::kKeyed>(BLIT16_ARGS);
-    case Keying::kMarkedOrKeyed:
-      return Rows<op, P, Keying::kMarkedOrKeyed>(BLIT16_ARGS);
-  }
-#undef BLIT16_ARGS
+  detail::WithKeying(detail::KeyingFor(op, parameters->flags),
+                     [&](auto keying) { Rows<op, P, decltype(keying)::value>(BLIT16_ARGUMENTS, k, v); });
 }
 
 }  // namespace
 
-#define BLIT16_DEFINE_MEMBER(op, policy)                                                         \
-  void blt16mmx_##op##policy(BLIT16_SIGNATURE) {                                                 \
-    Simd<Op::op, Policy::policy>(destination, source, rule, width, parameters, destinationPitch, \
-                                 sourcePitch, rulePitch, height);                                \
+#define BLIT16_DEFINE_MEMBER(op, policy)            \
+  void blt16mmx_##op##policy(BLIT16_SIGNATURE) {    \
+    Simd<Op::op, Policy::policy>(BLIT16_ARGUMENTS); \
   }
 // Brightness hands levels above 32 to its toward-white helper.
-#define BLIT16_DEFINE_BRIGHT(op, policy)                                                                 \
-  void blt16mmx_bright_##policy(BLIT16_SIGNATURE) {                                                      \
-    if (parameters->level > 32) {                                                                        \
-      blt16mmx_bright_hi_##policy(destination, source, rule, width, parameters, destinationPitch,        \
-                                  sourcePitch, rulePitch, height);                                       \
-      return;                                                                                            \
-    }                                                                                                    \
-    Simd<Op::bright_, Policy::policy>(destination, source, rule, width, parameters, destinationPitch,    \
-                                      sourcePitch, rulePitch, height);                                   \
-  }                                                                                                      \
-  void blt16mmx_bright_hi_##policy(BLIT16_SIGNATURE) {                                                   \
-    Simd<Op::bright_hi_, Policy::policy>(destination, source, rule, width, parameters, destinationPitch, \
-                                         sourcePitch, rulePitch, height);                                \
+#define BLIT16_DEFINE_BRIGHT(op, policy)                    \
+  void blt16mmx_bright_##policy(BLIT16_SIGNATURE) {         \
+    if (parameters->level > 32) {                           \
+      blt16mmx_bright_hi_##policy(BLIT16_ARGUMENTS);        \
+      return;                                               \
+    }                                                       \
+    Simd<Op::bright_, Policy::policy>(BLIT16_ARGUMENTS);    \
+  }                                                         \
+  void blt16mmx_bright_hi_##policy(BLIT16_SIGNATURE) {      \
+    Simd<Op::bright_hi_, Policy::policy>(BLIT16_ARGUMENTS); \
   }
 #define BLIT16_DEFINE_OPERATION(op) BLIT16_POLICIES(BLIT16_DEFINE_MEMBER, op)
 BLIT16_DEFINE_OPERATION(copy_)
