@@ -21,10 +21,8 @@ TEST(TextEncoding, HalfWidthKatakanaIsOneByte) {
 }
 
 TEST(TextEncoding, BadInputIsReplacedNotDropped) {
-  EXPECT_EQ(platform::Cp932ToUtf8("a\x93"), "a\xef\xbf\xbd");  // lead byte without its trail
-  EXPECT_EQ(platform::Utf8ToCp932("a\xf0\x9f\x98\x80"
-                                  "b"),
-            "a?b");  // no CP932 form
+  EXPECT_EQ(platform::Cp932ToUtf8("a\x93"), "a\xef\xbf\xbd");   // lead byte without its trail
+  EXPECT_EQ(platform::Utf8ToCp932("a\xf0\x9f\x98\x80" "b"), "a?b");  // no CP932 form
 }
 
 TEST(TextEncoding, PrefixNeverSplitsADoubleByteCharacter) {
