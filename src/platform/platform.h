@@ -9,6 +9,7 @@
 //   thread.h           suspended-start threads, semaphores, re-entrant locks
 //   single_instance.h  the one-instance guard
 //   process.h          module path, current folder, exit, relaunch, opening links
+//   process_recorder.h launch and exit recorders for tests and the headless backend
 //   file_replace.h     replacing kept files by writing beside them and renaming
 //   exec_memory.h      write-then-seal memory for generated code
 //   cpu_features.h     processor features, with an override for tests
@@ -20,6 +21,7 @@
 #include "platform/file_replace.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
+#include "platform/process_recorder.h"
 #include "platform/single_instance.h"
 #include "platform/text_encoding.h"
 #include "platform/thread.h"

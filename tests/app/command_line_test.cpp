@@ -8,6 +8,7 @@
 #include "app/settings.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
+#include "platform/process_recorder.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -106,24 +107,22 @@ TEST_F(ResponseFileTest, AMissingResponseFileShowsTheBoxAndExitsWith1) {
     std::string text, title;
     uint32_t flags;
   };
-  struct Exited {
-    int code;
-  };
   std::vector<Box> boxes;
   platform::MessageBoxHandler previousBox = platform::SetMessageBoxHandler(
       [&](platform::Window* owner, std::string_view text, std::string_view title, uint32_t flags) {
         boxes.push_back({owner != nullptr, std::string(text), std::string(title), flags});
         return platform::kIdOk;
       });
-  platform::ExitHandler previousExit = platform::SetExitHandler([](int code) { throw Exited{code}; });
   ResetStartupFlags();
   int exitCode = -1;
-  try {
-    ParseCommandLine("-S @missing.rsp -A");
-  } catch (const Exited& exited) {
-    exitCode = exited.code;
+  {
+    platform::ExitRecorder exitRecorder;
+    try {
+      ParseCommandLine("-S @missing.rsp -A");
+    } catch (const platform::ProcessExit& exited) {
+      exitCode = exited.code;
+    }
   }
-  platform::SetExitHandler(std::move(previousExit));
   platform::SetMessageBoxHandler(std::move(previousBox));
   EXPECT_EQ(exitCode, 1);
   ASSERT_EQ(boxes.size(), 1u);

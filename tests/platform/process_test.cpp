@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/process.h"
+#include "platform/process_recorder.h"
 #include "platform/single_instance.h"
 #include "support/temp_folder.h"
 
@@ -77,7 +78,7 @@ TEST(SingleInstance, AStartedProgramDoesNotInheritTheGuard) {
     SingleInstanceGuard guard(exe, folder.Path());
     ASSERT_EQ(guard.Result(), InstanceGuardResult::kAcquired);
     // A program that outlives us (the browser opened for a link) must not keep the lock alive.
-    ASSERT_TRUE(platform::SystemProcessLauncher().Spawn({"sleep", "3"}));
+    ASSERT_TRUE(platform::SystemProcessLauncher().Spawn({"sleep", "1"}));
   }
   EXPECT_EQ(GuardInChild(exe, folder.Path()), kAcquired);
 }
@@ -90,31 +91,8 @@ TEST(SingleInstance, AFolderThatCannotHoldTheLockFileFails) {
   EXPECT_NE(SingleInstanceGuard::LockFileName("/a/b"), SingleInstanceGuard::LockFileName("/a/B"));
 }
 
-// Records what would have been started, and says whether it "could" be.
-class RecordingLauncher : public platform::ProcessLauncher {
- public:
-  RecordingLauncher() : previous_(platform::SetProcessLauncher(this)) {}
-  ~RecordingLauncher() override { platform::SetProcessLauncher(previous_); }
-
-  bool Spawn(const std::vector<std::string>& argv) override {
-    spawned.push_back(argv);
-    return result;
-  }
-  bool ReplaceProcess(const std::vector<std::string>& argv) override {
-    replaced.push_back(argv);
-    return result;
-  }
-
-  std::vector<std::vector<std::string>> spawned;
-  std::vector<std::vector<std::string>> replaced;
-  bool result = true;
-
- private:
-  platform::ProcessLauncher* previous_;
-};
-
 TEST(OpenUrl, OnlyWebAndMailLinksReachTheOpenerAsOneArgument) {
-  RecordingLauncher launcher;
+  platform::LaunchRecorder launcher;
   struct Case {
     const char* url;
     bool opened;
@@ -155,7 +133,7 @@ TEST(OpenUrl, OnlyWebAndMailLinksReachTheOpenerAsOneArgument) {
 }
 
 TEST(Relaunch, StartsTheExecutableWithItsPathFirstAndTheSwitchAlone) {
-  RecordingLauncher launcher;
+  platform::LaunchRecorder launcher;
   EXPECT_TRUE(platform::Relaunch("/opt/game dir/veldran", {"-c3"}));
   ASSERT_EQ(launcher.replaced.size(), 1u);
   EXPECT_EQ(launcher.replaced[0], (std::vector<std::string>{"/opt/game dir/veldran", "-c3"}));
@@ -180,16 +158,15 @@ TEST(Spawn, ArgumentsReachTheProgramUnchangedWithoutAShell) {
 }
 
 TEST(ExitProcess, TheHandlerSeesTheCodeAndTheProcessEndsWithIt) {
-  struct Exited {
-    int code;
-  };
-  platform::ExitHandler previous = platform::SetExitHandler([](int code) { throw Exited{code}; });
-  try {
-    platform::ExitProcess(7);
-  } catch (const Exited& exited) {
-    EXPECT_EQ(exited.code, 7);
+  {
+    platform::ExitRecorder recorder;
+    try {
+      platform::ExitProcess(7);
+    } catch (const platform::ProcessExit& exited) {
+      EXPECT_EQ(exited.code, 7);
+    }
   }
-  platform::SetExitHandler(std::move(previous));
+  // Without a recorder the process really ends with the code.
   EXPECT_EQ(InChild([]() -> int { platform::ExitProcess(3); }), 3);
 }
 
