@@ -1,7 +1,7 @@
 #include "app/ini_file.h"
 
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstdio>
 #include <optional>
 
 #include "platform/file_replace.h"
@@ -60,10 +60,23 @@ bool HasLineBreak(std::string_view text) {
 
 }  // namespace
 
-IniFile IniFile::Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return IniFile();
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+IniFile IniFile::Load(const std::string& path, bool* unreadable) {
+  if (unreadable) *unreadable = false;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    if (unreadable) *unreadable = errno != ENOENT;
+    return IniFile();
+  }
+  std::string text;
+  char buffer[4096];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) {
+    if (unreadable) *unreadable = true;
+    return IniFile();
+  }
   return Parse(text);
 }
 

@@ -16,8 +16,9 @@ class IniFile {
   static constexpr size_t kMaxValueBytes = 255;
 
   IniFile() = default;
-  // Reads `path`; a file that is missing or cannot be read gives an empty profile.
-  static IniFile Load(const std::string& path);
+  // Reads `path`; a file that is missing or cannot be read gives an empty profile. `unreadable`,
+  // when given, tells the second case apart, so that a writer never replaces a file it could not read.
+  static IniFile Load(const std::string& path, bool* unreadable = nullptr);
   static IniFile Parse(std::string_view text);
 
   // The value of `key` in `section`, or `defaultValue` when either is missing. Cut to

@@ -114,7 +114,9 @@ bool WriteSettings(const std::string& iniPath, const Settings& asRead, const Run
   now.messageWait = options.GetMessageSpeedIndex();
   now.messageSkip = options.GetSkipSpeedIndex();
 
-  IniFile ini = IniFile::Load(iniPath);
+  bool unreadable = false;
+  IniFile ini = IniFile::Load(iniPath, &unreadable);
+  if (unreadable) return false;  // writing now would drop whatever the file holds
   auto write = [&](const char* key, int value) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);

@@ -68,5 +68,6 @@ void ApplySettingsToOptions(const Settings& settings, RunTimeOptions& options);
 
 // Writes every setting back in table order, keeping the rest of the file. The screen mode and the
 // drawing speed come from the end of the run, the four options from `options`, the others as read.
+// False, and the file untouched, when it exists but cannot be read or cannot be replaced.
 bool WriteSettings(const std::string& iniPath, const Settings& asRead, const RunTimeOptions& options,
                    bool fullScreenAtExit, int skipFrameAtExit);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -51,6 +52,7 @@ class SystemLauncher : public ProcessLauncher {
   bool ReplaceProcess(const std::vector<std::string>& argv) override {
     if (argv.empty()) return false;
     std::vector<char*> pointers = ArgvPointers(argv);
+    std::fflush(nullptr);  // what is buffered would be lost with this process image
     execvp(pointers[0], pointers.data());
     return false;
   }

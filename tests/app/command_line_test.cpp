@@ -101,6 +101,14 @@ TEST_F(ResponseFileTest, AResponseFileSetsSwitchesAsTheCommandLineWould) {
   EXPECT_EQ(g_screenMode, 0);
 }
 
+TEST_F(ResponseFileTest, AJapaneseFileNameFromArgvIsFound) {
+  ResetStartupFlags();
+  WriteWholeFile("\xe6\x97\xa5.rsp", "-I\n");  // the name on disk is UTF-8
+  const char* argv[] = {"veldran", "@\xe6\x97\xa5.rsp"};
+  ParseCommandLine(CommandLineFromArgv(2, argv));
+  EXPECT_EQ(g_relativeMouse, 1);
+}
+
 TEST_F(ResponseFileTest, AMissingResponseFileShowsTheBoxAndExitsWith1) {
   struct Box {
     bool hadOwner;
