@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "app/settings.h"
+#include "app/text_compare.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "platform/text_encoding.h"
@@ -15,18 +16,6 @@ bool IsTextSeparator(char c) {
 // Response files are read byte for byte, so the CR of a CR LF line end separates as the LF does.
 bool IsFileSeparator(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-char FoldAscii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace

@@ -4,38 +4,16 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/text_compare.h"
 #include "platform/file_replace.h"
 #include "platform/text_encoding.h"
 
 namespace {
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
 std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  while (!text.empty() && IsCBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsCBlank(text.back())) text.remove_suffix(1);
   return text;
-}
-
-char FoldAscii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// ASCII letters compare without case; the trail byte of a double-byte character (which may look
-// like an ASCII letter) compares exactly.
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (platform::IsCp932LeadByte(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
-      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
-      ++i;
-      continue;
-    }
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
 }
 
 // The name of a section header line, or nothing for any other line.

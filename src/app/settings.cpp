@@ -5,6 +5,7 @@
 
 #include "app/command_line.h"
 #include "app/ini_file.h"
+#include "app/text_compare.h"
 
 int g_windowed = 1;
 int g_soundEnabled = 1;
@@ -48,10 +49,6 @@ constexpr NumericKey kNumericKeys[] = {
     {"MessageSkip", &Settings::messageSkip, 3, 3, 4},
 };
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 }  // namespace
 
 std::string SettingsPathFor(const std::string& modulePath) {
@@ -64,7 +61,7 @@ std::string SettingsPathFor(const std::string& modulePath) {
 
 int DecimalToInt(std::string_view text) {
   size_t i = 0;
-  while (i < text.size() && IsBlank(text[i])) ++i;
+  while (i < text.size() && IsCBlank(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   long long value = 0;
