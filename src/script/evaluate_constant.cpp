@@ -8,7 +8,7 @@ int32_t ScriptState::EvalNumber(ScriptExp* expression) {
 }
 
 ScriptExp* ScriptState::EvalString(ScriptExp* expression) {
-  if (expression && (expression->type == kExpText || expression->type == kExpTemporary)) return expression;
+  if (expression && expression->type == kExpText) return expression;
   throw TextScript::ScriptError2(0, "%s", g_scriptErrors[kErrBadExpression]);
 }
 
