@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/text_encoding.h"
 #include "script/grammar.h"
@@ -57,10 +58,15 @@ const Keyword kKeywords[] = {
 };
 static_assert(sizeof kKeywords / sizeof kKeywords[0] == 70);
 
+// `word` is already upper-cased, as every keyword is.
 int FindKeyword(const std::string& word) {
-  for (const Keyword& keyword : kKeywords)
-    if (EqualNoCase(keyword.word, word.c_str())) return keyword.token;
-  return 0;
+  static const std::unordered_map<std::string_view, int> table = [] {
+    std::unordered_map<std::string_view, int> map;
+    for (const Keyword& keyword : kKeywords) map.emplace(keyword.word, keyword.token);
+    return map;
+  }();
+  auto it = table.find(word);
+  return it == table.end() ? 0 : it->second;
 }
 
 [[noreturn]] void Throw(ScriptStateGroup* g, const char* cp932) { throw TextScript::ScriptError2(g->line, "%s", cp932); }
