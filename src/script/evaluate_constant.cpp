@@ -12,4 +12,6 @@ ScriptExp* ScriptState::EvalString(ScriptExp* expression) {
   throw TextScript::ScriptError2(0, "%s", g_scriptErrors[kErrBadExpression]);
 }
 
-const char* ScriptState::GetString(ScriptExp* textValue) { return textValue->GetString(); }
+const char* ScriptState::GetString(ScriptExp* textValue) {
+  return textValue->GetString();
+}

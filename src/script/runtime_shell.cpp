@@ -3,11 +3,21 @@
 // file.
 #include "script/script_state.h"
 
-ScriptState* ScriptState::Execute() { return static_cast<ScriptState*>(next); }
+ScriptState* ScriptState::Execute() {
+  return static_cast<ScriptState*>(next);
+}
 
-int32_t ScriptStateGroup::Start(const char*) { return 0; }
-int32_t ScriptStateGroup::Run(const char*) { return 0; }
-int32_t ScriptStateGroup::Call(const char*) { return 0; }
-int32_t ScriptStateGroup::WriteListing(const char*) { return 0; }
+int32_t ScriptStateGroup::Start(const char*) {
+  return 0;
+}
+int32_t ScriptStateGroup::Run(const char*) {
+  return 0;
+}
+int32_t ScriptStateGroup::Call(const char*) {
+  return 0;
+}
+int32_t ScriptStateGroup::WriteListing(const char*) {
+  return 0;
+}
 void ScriptStateGroup::WriteArgs(std::FILE*, ScriptState*, Pool**) {}
 void ScriptStateGroup::WriteExp(std::FILE*, ScriptExp*, Pool**) {}

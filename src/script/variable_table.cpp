@@ -40,7 +40,9 @@ void Variable::ReleaseValue() {
   value.number = 0;
 }
 
-void Variable::Delete() { delete this; }
+void Variable::Delete() {
+  delete this;
+}
 
 Variable* VariableTable::Find(uint16_t varType, const char* name) const {
   for (ListNode* node = head; node; node = node->next) {
@@ -74,4 +76,6 @@ Variable* VariableTable::SetString(const char* name, const char* text) {
   return variable;
 }
 
-void VariableTable::Clear() { DeleteAll(); }
+void VariableTable::Clear() {
+  DeleteAll();
+}
