@@ -29,11 +29,6 @@ int HexValue(int c) {
   return -1;
 }
 
-void UpperCase(std::string& text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-}
-
 struct Keyword {
   const char* word;
   int token;
@@ -264,7 +259,7 @@ int Lex(YYSTYPE* value, ScriptStateGroup* g) {
           g->UngetChar(d);
           return c;
         }
-        UpperCase(name);
+        UpperAsciiInPlace(name);
         value->text = StrDup(name.c_str());
         return c == '$' ? STRVARIABLE : NUMVARIABLE;
       }
@@ -303,7 +298,7 @@ int Lex(YYSTYPE* value, ScriptStateGroup* g) {
       case '~': {
         std::string& word = g->tokenBuffer;
         g->ReadIdent(word);
-        UpperCase(word);
+        UpperAsciiInPlace(word);
         value->text = StrDup(word.c_str());
         return IDENTIFIER;
       }
@@ -331,7 +326,7 @@ int Lex(YYSTYPE* value, ScriptStateGroup* g) {
       g->UngetChar(c);
       std::string& word = g->tokenBuffer;
       g->ReadIdent(word);
-      UpperCase(word);
+      UpperAsciiInPlace(word);
       // The '=' of a parameter is only peeked at: it stays the pushed-back byte.
       if (g->pushback == '=') {
         value->text = StrDup(word.c_str());
