@@ -8,14 +8,12 @@
 
 #include "platform/text_encoding.h"
 #include "script/grammar.h"
+#include "script/lexer.h"
 
 namespace {
 
 constexpr int kLf = '\n';
 
-bool IsIdentChar(int c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '@';
-}
 bool IsLetter(int c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -465,6 +463,10 @@ int ScriptStateGroup::PopInclude() {
   line = entry.line;
   pushback = entry.pushback;
   return 1;
+}
+
+int IsIdentChar(int c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '@';
 }
 
 int yylex(YYSTYPE* value, ScriptStateGroup* group) {
