@@ -86,9 +86,9 @@ VariableTable::~VariableTable() {
   DeleteAll();
 }
 
-void VariableTable::Index(Variable* variable) {
+void VariableTable::Index(Variable* variable) const {
   index_[IndexKey(variable->varType, variable->name)].push_back(variable);
-  variable->indexedIn_ = this;
+  variable->indexedIn_ = const_cast<VariableTable*>(this);
   ++indexedCount_;
 }
 
@@ -104,7 +104,7 @@ void VariableTable::Unindex(Variable* variable) {
   --indexedCount_;
 }
 
-void VariableTable::RebuildIndex() {
+void VariableTable::RebuildIndex() const {
   for (auto& [key, bucket] : index_)
     for (Variable* v : bucket) v->indexedIn_ = nullptr;
   index_.clear();
@@ -112,7 +112,7 @@ void VariableTable::RebuildIndex() {
   for (ListNode* node = head; node; node = node->next) Index(static_cast<Variable*>(node));
 }
 
-Variable* VariableTable::Find(uint16_t varType, std::string_view varName) {
+Variable* VariableTable::Find(uint16_t varType, std::string_view varName) const {
   if (indexedCount_ != count) RebuildIndex();
   auto it = index_.find(IndexKey(varType, varName));
   if (it == index_.end()) return nullptr;

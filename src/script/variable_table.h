@@ -29,6 +29,9 @@ inline constexpr int32_t kMaxArrayElements = 65535;
 
 class Variable : public ListNode {
  public:
+  enum Type : uint16_t { kNumber = kVarNumber, kText = kVarText, kNumberArray = kVarNumberArray, kTextArray = kVarTextArray };
+
+  explicit Variable(std::string_view varName) : Variable(kVarNumber, varName) {}
   Variable(uint16_t type, std::string_view varName);
   ~Variable() override;
 
@@ -67,7 +70,7 @@ class VariableTable : public List {
   ~VariableTable() override;
 
   // The first variable in table order with this type and this name (without regard to case).
-  Variable* Find(uint16_t varType, std::string_view varName);
+  Variable* Find(uint16_t varType, std::string_view varName) const;
   // The number (text) variable of that name, created and appended when missing, with the new value.
   Variable* SetNumber(std::string_view varName, int32_t value);
   Variable* SetString(std::string_view varName, std::string value);
@@ -86,14 +89,14 @@ class VariableTable : public List {
  private:
   friend class Variable;
   void Unindex(Variable* variable);
-  void Index(Variable* variable);
-  void RebuildIndex();
+  void Index(Variable* variable) const;
+  void RebuildIndex() const;
 
   // Lookups go through a hash index by type and upper-cased name, which keeps each key's variables
   // in table order. Anything that links or unlinks nodes behind the table's back changes `count`
   // against `indexedCount_`, and the index is rebuilt from the list on the next lookup.
-  std::unordered_map<std::string, std::vector<Variable*>> index_;
-  uint32_t indexedCount_ = 0;
+  mutable std::unordered_map<std::string, std::vector<Variable*>> index_;
+  mutable uint32_t indexedCount_ = 0;
 };
 
 // The live globals, the save-point copy and the rollback snapshot.
