@@ -70,8 +70,6 @@ std::string SpaceTrimmed(const char* name, size_t width) {
 
 }  // namespace
 
-void FreeDeleter::operator()(void* block) const { std::free(block); }
-
 // ---- Archive: the base, with the flat lookup of version 3 and the LZSS decoder ----
 
 Archive::~Archive() { resource::CloseHandle(file_); }

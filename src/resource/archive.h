@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "resource/malloc_ptr.h"
 #include "resource/ref_object.h"
 
 struct ArchiveEntry3 {  // versions 3 and 4
@@ -235,10 +236,3 @@ void* ArchiveLoadEntry(Archive* source, const char* name, void* buffer, uint32_t
 // As ArchiveLoadEntry with a zero byte after the data, reporting size + 1.
 void* ArchiveLoadEntryText(Archive* source, const char* name, void* buffer, uint32_t* size);
 int32_t ArchiveExtract(Archive* source, const char* name, const char* outPath);
-
-// A malloc block freed on scope exit, for callers of the loaders.
-struct FreeDeleter {
-  void operator()(void* block) const;
-};
-template <class T>
-using MallocPtr = std::unique_ptr<T, FreeDeleter>;

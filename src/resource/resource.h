@@ -14,4 +14,7 @@
 #include "resource/byte_stream.h"
 #include "resource/chunk_list.h"
 #include "resource/def_parse.h"
+#include "resource/dib.h"
+#include "resource/image_decode.h"
 #include "resource/mapped_file.h"
+#include "resource/script_image.h"
