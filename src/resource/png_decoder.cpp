@@ -36,9 +36,10 @@ std::string BoxText(png_const_charp message) {
   return text;
 }
 
-void OnError(png_structp, png_const_charp message) {
+void OnError(png_structp png, png_const_charp message) {
   platform::ShowMessageBox(nullptr, BoxText(message), "libpng error", platform::kMbIconError);
-  // Returning lets libpng jump back to PngToDib.
+  // Back to PngToDib; returning would have libpng print the message again before it jumps.
+  png_longjmp(png, 1);
 }
 
 void OnWarning(png_structp, png_const_charp message) {
