@@ -225,7 +225,7 @@ DibBlock TiffToDib(const uint8_t* data, uint32_t size) {
   DibBlock block = DibCreate(width, height, plan.depth);
   if (!block) return nullptr;
   uint8_t* table = block.get() + 40;
-  FillTable(table, plan, bits, map);
+  if (plan.greyTable || (plan.tableEntries && map[0])) FillTable(table, plan, bits, map);
   uint32_t tableEntries = plan.depth <= 8 ? 1u << plan.depth : 0;
   uint8_t* pixels = table + 4 * tableEntries;
   uint64_t stride = DibStride(width, plan.depth);

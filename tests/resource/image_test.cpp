@@ -294,7 +294,7 @@ TEST(TiffDecode, ColourTables) {
   ASSERT_TRUE(narrow);
   EXPECT_EQ(TableEntry(narrow, 3), (9u << 0) | (6u << 8) | (3u << 16));
   DibBlock big = Tiff({1, 1, 1, 8, PHOTOMETRIC_PALETTE, COMPRESSION_NONE, 0, false, Ramp(256, 200), "\x00"_b});
-  EXPECT_EQ(TableEntry(big, 1), 400u * 255 / 65535 | (200u * 255 / 65535) << 16 | (600u * 255 / 65535));
+  EXPECT_EQ(TableEntry(big, 1), 600u * 255 / 65535 | (400u * 255 / 65535) << 8 | (200u * 255 / 65535) << 16);
   DibBlock grey = Tiff({2, 1, 1, 8, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, 0, false, {}, "\x10\x20"});
   EXPECT_EQ(TableEntry(grey, 0x20), 0x202020u);
   DibBlock white = Tiff({9, 1, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_NONE, 0, false, {}, "\x00\x00"_b});
