@@ -74,9 +74,11 @@ inline void BlendImageRow(int mode, bool mmx, uint32_t* d, const uint32_t* s, in
 inline void BlendImageAlphaRow(int mode, bool mmx, uint32_t* d, const uint32_t* s, int n,
                                const uint8_t* mulRow) {
   if (mmx && mode == 0) {
-    int i = 0;
-    for (; i + 1 < n; ++i) d[i] = BlendPairPixel(s[i], d[i], static_cast<int>(Weight(mulRow[s[i] >> 24])));
-    if (i < n) d[i] = BlendPixel(0, s[i], d[i], static_cast<int>(Weight(mulRow[s[i] >> 24])), mmx);
+    const int paired = n & ~1;
+    for (int i = 0; i < paired; ++i)
+      d[i] = BlendPairPixel(s[i], d[i], static_cast<int>(Weight(mulRow[s[i] >> 24])));
+    if (const int i = paired; i < n)
+      d[i] = BlendPixel(0, s[i], d[i], static_cast<int>(Weight(mulRow[s[i] >> 24])), mmx);
     return;
   }
   for (int i = 0; i < n; ++i)
