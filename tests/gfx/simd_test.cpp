@@ -85,6 +85,7 @@ TEST(SimdDifferential, VectorRowsGiveTheReferenceBits) {
       {"slot 11", kBlitColorSource | kBlitNoShortcut, true, true},
       {"slot 12", kBlitColorSource | kBlitPixelAlpha, true, true},
       {"slot 14", kBlitColorSource | kBlitPixelAlpha | kBlitDestAlpha, true, true},
+      {"rule", kBlitRule, false, false},
   };
   int compared = 0;
   for (int round = 0; round < 300; ++round) {
@@ -101,6 +102,10 @@ TEST(SimdDifferential, VectorRowsGiveTheReferenceBits) {
       }
       p.color = std::uniform_int_distribution<uint32_t>()(rng);
       if (std::string(op.name) == "fill") p.color |= 0xFF000000u;
+      if (std::string(op.name) == "rule") {
+        p.color = std::uniform_int_distribution<uint32_t>(1, 511)(rng);
+        p.softness = std::uniform_int_distribution<int>(0, 511)(rng);
+      }
       const int dx = offset(rng), dy = offset(rng) % 3;
       for (bool mmx : {false, true}) {
         const std::vector<uint32_t> expect = RunBlit(scene, mmx, SimdLevel::kNone, p, op.mask, dx, dy);
@@ -155,6 +160,12 @@ TEST(SimdDifferential, RowKernelsOverAllModesAndLengths) {
         pixel_ref::ColorMaskToDestAlphaRow(r5.data(), mask.data(), n, color, mul);
         k->colorMaskToDestAlphaRow(v5.data(), mask.data(), n, color, mul);
         ASSERT_EQ(v5, r5) << "dest alpha n " << n;
+        std::vector<uint16_t> w(n);
+        for (int i = 0; i < n; ++i) w[i] = static_cast<uint16_t>(Weight(mask[i]));
+        auto r6 = d, v6 = d;
+        pixel_ref::BlendWeightsRow(r6.data(), s.data(), w.data(), n);
+        k->blendWeightsRow(v6.data(), s.data(), w.data(), n);
+        ASSERT_EQ(v6, r6) << "weights n " << n;
       }
   }
 }
