@@ -31,7 +31,14 @@ void Put32(std::string& out, uint32_t v) {
 }  // namespace
 
 std::string EncodePng(const PngSpec& spec) {
+  // Everything with a destructor is made before setjmp, so the throw after a jump frees it.
   std::string out;
+  std::vector<png_color> palette;
+  for (size_t i = 0; i + 2 < spec.palette.size(); i += 3) {
+    palette.push_back({spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+  }
+  std::vector<png_bytep> rows(spec.height);
+  std::string pixels = spec.rows;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) {
@@ -42,10 +49,6 @@ std::string EncodePng(const PngSpec& spec) {
   png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
                spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  std::vector<png_color> palette;
-  for (size_t i = 0; i + 2 < spec.palette.size(); i += 3) {
-    palette.push_back({spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
-  }
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
   if (!spec.trns.empty()) {
     if (spec.colorType == PNG_COLOR_TYPE_PALETTE) {
@@ -62,8 +65,6 @@ std::string EncodePng(const PngSpec& spec) {
   }
   png_write_info(png, info);
   size_t rowBytes = png_get_rowbytes(png, info);
-  std::vector<png_bytep> rows(spec.height);
-  std::string pixels = spec.rows;
   pixels.resize(rowBytes * spec.height, '\0');
   for (uint32_t y = 0; y < spec.height; ++y) rows[y] = reinterpret_cast<png_bytep>(&pixels[y * rowBytes]);
   png_write_image(png, rows.data());
