@@ -22,23 +22,15 @@ void ErrorExit(j_common_ptr info) {
   longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
 }
 
-// One output row of `width` pixels as B, G, R from the library's samples.
-void StoreRow(const JSAMPLE* samples, uint8_t* row, uint32_t width, J_COLOR_SPACE space, bool adobeInverted) {
-  if (space == JCS_CMYK) {
-    for (uint32_t x = 0; x < width; ++x, samples += 4, row += 3) {
-      // Adobe writes CMYK inverted; the plain form counts ink, the inverted one light.
-      uint32_t c = samples[0], m = samples[1], y = samples[2], k = samples[3];
-      if (!adobeInverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
-      row[0] = static_cast<uint8_t>(y * k / 255);
-      row[1] = static_cast<uint8_t>(m * k / 255);
-      row[2] = static_cast<uint8_t>(c * k / 255);
-    }
-    return;
-  }
-  for (uint32_t x = 0; x < width; ++x, samples += 3, row += 3) {
-    row[0] = samples[2];
-    row[1] = samples[1];
-    row[2] = samples[0];
+// One output row of `width` pixels as B, G, R from C, M, Y, K samples.
+void StoreCmykRow(const JSAMPLE* samples, uint8_t* row, uint32_t width, bool adobeInverted) {
+  for (uint32_t x = 0; x < width; ++x, samples += 4, row += 3) {
+    // Adobe writes CMYK inverted; the plain form counts ink, the inverted one light.
+    uint32_t c = samples[0], m = samples[1], y = samples[2], k = samples[3];
+    if (!adobeInverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+    row[0] = static_cast<uint8_t>(y * k / 255);
+    row[1] = static_cast<uint8_t>(m * k / 255);
+    row[2] = static_cast<uint8_t>(c * k / 255);
   }
 }
 
@@ -66,7 +58,8 @@ DibBlock JpegToDib(const uint8_t* data, uint32_t size) {
     case JCS_GRAYSCALE:
     case JCS_YCbCr:
     case JCS_RGB:
-      info.out_color_space = JCS_RGB;
+      // The library writes B, G, R itself, straight into the block's rows.
+      info.out_color_space = JCS_EXT_BGR;
       break;
     case JCS_CMYK:
     case JCS_YCCK:
@@ -91,13 +84,21 @@ DibBlock JpegToDib(const uint8_t* data, uint32_t size) {
     jpeg_destroy_decompress(&info);
     return nullptr;
   }
-  JSAMPARRAY samples = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
-                                                 width * static_cast<uint32_t>(info.output_components), 1);
+  JSAMPARRAY samples = nullptr;
+  if (space == JCS_CMYK) {
+    samples = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, width * 4, 1);
+  }
   while (info.output_scanline < info.output_height) {
     uint32_t y = info.output_scanline;
-    jpeg_read_scanlines(&info, samples, 1);
+    // The first decoded row is the picture's top: the last row in memory.
     uint8_t* row = block + 40 + (height - 1 - y) * stride;
-    StoreRow(samples[0], row, width, space, adobeInverted);
+    if (samples) {
+      jpeg_read_scanlines(&info, samples, 1);
+      StoreCmykRow(samples[0], row, width, adobeInverted);
+    } else {
+      JSAMPROW target = row;
+      jpeg_read_scanlines(&info, &target, 1);
+    }
     std::memset(row + 3ull * width, 0, static_cast<size_t>(stride - 3ull * width));
   }
   jpeg_finish_decompress(&info);
