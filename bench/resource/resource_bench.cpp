@@ -50,7 +50,8 @@ struct Fixture {
       entry[i] = "abcdefghij  \n,.0123"[(seed >> 16) % 19];
     }
     packed = testsupport::Deflate(entry);
-    testsupport::ArchiveImage image = testsupport::BuildArchive(6, {{"stored.bin", entry}, {"packed.bin", entry, true}});
+    testsupport::ArchiveImage image =
+        testsupport::BuildArchive(6, {{"stored.bin", entry}, {"packed.bin", entry, true}});
     testsupport::WriteBytes(dir / "big.kva", image.bytes);
     std::memcpy(&storedOffset, &image.bytes[image.FieldOffset(image.recordOf["stored.bin"], 0)], 4);
     storedOffset *= 2048;
@@ -86,7 +87,9 @@ Fixture& Data() {
   return fixture;
 }
 
-const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+const uint8_t* Bytes(const std::string& s) {
+  return reinterpret_cast<const uint8_t*>(s.data());
+}
 
 void BM_LoadEntryStored(benchmark::State& state) {
   std::vector<char> buffer(kEntrySize);
@@ -247,7 +250,8 @@ void BM_LibtiffDirect(benchmark::State& state) {
     tstrip_t strips = TIFFNumberOfStrips(tiff);
     tmsize_t offset = 0;
     for (tstrip_t s = 0; s < strips; ++s) {
-      tmsize_t got = TIFFReadEncodedStrip(tiff, s, out.data() + offset, static_cast<tmsize_t>(out.size()) - offset);
+      tmsize_t got =
+          TIFFReadEncodedStrip(tiff, s, out.data() + offset, static_cast<tmsize_t>(out.size()) - offset);
       if (got > 0) offset += got;
     }
     TIFFClose(tiff);

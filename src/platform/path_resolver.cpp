@@ -119,6 +119,8 @@ std::string ResolvePath(std::string_view cp932Path) {
   return result;
 }
 
-void ForgetPathCache() { Cache().Clear(); }
+void ForgetPathCache() {
+  Cache().Clear();
+}
 
 }  // namespace platform

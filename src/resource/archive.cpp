@@ -15,13 +15,17 @@
 
 namespace {
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t Le16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 uint32_t Le32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
          static_cast<uint32_t>(p[3]) << 24;
 }
 
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Compares `width` characters of a space-padded record name with the query padded with spaces to
 // the same width; a longer query takes part with its first `width` characters only.
@@ -62,6 +66,47 @@ void SplitQuery(const char* name, std::vector<std::string>& folders, std::string
   file = std::move(part);
 }
 
+// Directory records with a space-padded name of `Width` bytes (versions 3 to 5), field by field.
+template <class Record, size_t Width>
+void ParsePaddedRecords(const std::vector<uint8_t>& bytes, std::vector<Record>& records) {
+  records.resize(bytes.size() / sizeof(Record));
+  for (size_t i = 0; i < records.size(); ++i) {
+    const uint8_t* p = bytes.data() + i * sizeof(Record);
+    std::memcpy(records[i].name, p, Width);
+    records[i].sector = Le32(p + Width);
+    records[i].storedSize = Le32(p + Width + 4);
+    records[i].unpackedSize = Le32(p + Width + 8);
+  }
+}
+
+// A folder-tree component against a padded record name: versions 4 and 5 clear the folder bit
+// first for the folder part, and compare the name as stored for the file name.
+bool PaddedRecordMatches(const char* stored, size_t width, const std::string& component, bool folderPart) {
+  char name[20];
+  std::memcpy(name, stored, width);
+  if (folderPart) name[0] = static_cast<char>(name[0] & 0x7F);
+  return PaddedNameEquals(name, width, component);
+}
+
+// One inflate call over the whole input into the whole output, without flushing, as the archives'
+// writers expect; returns zlib's result and tells how much came out and zlib's message, if any.
+int InflateOnce(const uint8_t* in, uint32_t inLength, uint8_t* out, uint32_t outLength, uint32_t* produced,
+                std::string* message) {
+  z_stream stream{};
+  int result = inflateInit(&stream);
+  if (result == Z_OK) {
+    stream.next_in = const_cast<Bytef*>(in);
+    stream.avail_in = in ? inLength : 0;
+    stream.next_out = out;
+    stream.avail_out = outLength;
+    result = inflate(&stream, Z_NO_FLUSH);
+  }
+  *produced = static_cast<uint32_t>(stream.total_out);
+  *message = stream.msg ? stream.msg : "???";
+  inflateEnd(&stream);
+  return result;
+}
+
 std::string SpaceTrimmed(const char* name, size_t width) {
   std::string text(name, width);
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -72,7 +117,9 @@ std::string SpaceTrimmed(const char* name, size_t width) {
 
 // ---- Archive: the base, with the flat lookup of version 3 and the LZSS decoder ----
 
-Archive::~Archive() { resource::CloseHandle(file_); }
+Archive::~Archive() {
+  resource::CloseHandle(file_);
+}
 
 void Archive::SetDirectory(std::vector<ArchiveEntry3>) {}
 
@@ -82,19 +129,24 @@ void Archive::Close() {
   current_ = -1;
 }
 
-uint32_t Archive::Tell() { return static_cast<uint32_t>(position_); }
+uint32_t Archive::Tell() {
+  return static_cast<uint32_t>(position_);
+}
 
-int Archive::GetHandle() { return file_; }
+int Archive::GetHandle() {
+  return file_;
+}
 
-Archive::Fields Archive::FieldsAt(int32_t index) const { return FieldsOf(RecordAt(index)); }
+Archive::Fields Archive::FieldsAt(int32_t index) const {
+  return FieldsOf(RecordAt(index));
+}
 
 const void* Archive::RecordAt(int32_t index) const {
   return static_cast<const ArchiveEntry3*>(directory_) + index;
 }
 
 Archive::Fields Archive::FieldsOf(const void* record) const {
-  auto* entry = static_cast<const ArchiveEntry3*>(record);
-  return {entry->sector, entry->storedSize, entry->unpackedSize};
+  return FieldsOfRecord<ArchiveEntry3>(record);
 }
 
 std::string Archive::RecordName(const void* record) const {
@@ -128,15 +180,18 @@ int32_t Archive::OpenEntry(const char* name) {
 
 void Archive::CloseEntry() {}
 
-uint32_t Archive::GetStoredSize() { return current_ < 0 ? 0 : FieldsAt(current_).storedSize; }
+uint32_t Archive::GetStoredSize() {
+  return current_ < 0 ? 0 : FieldsAt(current_).storedSize;
+}
 
-uint32_t Archive::GetUnpackedSize() { return current_ < 0 ? 0 : FieldsAt(current_).unpackedSize; }
+uint32_t Archive::GetUnpackedSize() {
+  return current_ < 0 ? 0 : FieldsAt(current_).unpackedSize;
+}
 
 int32_t Archive::ReadDecode(uint8_t* destination) {
   if (current_ < 0) return 1;
   Fields fields = FieldsAt(current_);
-  uint64_t available = position_ < fileSize_ ? fileSize_ - position_ : 0;
-  uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(fields.storedSize, available));
+  uint32_t length = StoredBytesAt(position_, fields.storedSize);
   MappedFile view;
   view.Attach(file_, 0);
   const uint8_t* source = view.Map(static_cast<uint32_t>(position_), length);
@@ -160,16 +215,6 @@ void* Archive::ReadEntry(const char* name, void* buffer, uint32_t count, uint32_
   return nullptr;
 }
 
-void* Archive::ReadRecord(const Fields& fields, void* buffer, uint32_t count, uint32_t* received) {
-  uint32_t n = count ? count : fields.storedSize;
-  if (received) *received = n;
-  uint64_t offset = static_cast<uint64_t>(fields.sector) * kSectorSize;
-  uint32_t got = file_ < 0 ? 0 : resource::ReadAt(file_, buffer, n, offset);
-  position_ = offset + got;
-  if (got < n) std::memset(static_cast<uint8_t*>(buffer) + got, 0, n - got);
-  return buffer;
-}
-
 void* Archive::ReadEntryRaw(const void* record, void* buffer, uint32_t count, uint32_t* received) {
   if (!record) {
     if (received) *received = 0;
@@ -177,9 +222,12 @@ void* Archive::ReadEntryRaw(const void* record, void* buffer, uint32_t count, ui
   }
   Fields fields = FieldsOf(record);
   uint32_t n = count ? count : fields.storedSize;
+  if (received) *received = n;
   uint64_t offset = static_cast<uint64_t>(fields.sector) * kSectorSize;
-  ReadRecord(fields, buffer, count, received);
-  if (position_ - offset < n) {
+  uint32_t got = file_ < 0 ? 0 : resource::ReadAt(file_, buffer, n, offset);
+  position_ = offset + got;
+  if (got < n) {
+    std::memset(static_cast<uint8_t*>(buffer) + got, 0, n - got);
     DebugPrintf("Archive::ReadEntryRaw: '%s' in '%s' is cut short; the missing bytes read as zero.\n",
                 RecordName(record).c_str(), path_.c_str());
   }
@@ -204,7 +252,9 @@ const void* Archive::GetDirectory(uint32_t* count) {
   return directory_;
 }
 
-const void* Archive::GetCurrentEntry() { return current_ < 0 ? nullptr : RecordAt(current_); }
+const void* Archive::GetCurrentEntry() {
+  return current_ < 0 ? nullptr : RecordAt(current_);
+}
 
 int32_t Archive::Extract(const char* name, const char* outPath) {
   int32_t index = name ? FindEntry(directory_, entryCount_, PadQuery(name).c_str()) : -1;
@@ -213,7 +263,7 @@ int32_t Archive::Extract(const char* name, const char* outPath) {
   if (out < 0) return 2;
   Fields fields = FieldsAt(index);
   uint64_t offset = static_cast<uint64_t>(fields.sector) * kSectorSize;
-  uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(fields.storedSize, fileSize_ - offset));
+  uint32_t length = StoredBytesAt(offset, fields.storedSize);
   MappedFile input, output;
   input.Attach(file_, 0);
   output.Attach(out, 1);
@@ -282,25 +332,20 @@ bool Archive::OpenFile(const char* path, int32_t line, uint32_t recordSize, std:
   return true;
 }
 
+uint32_t Archive::StoredBytesAt(uint64_t offset, uint32_t storedSize) const {
+  uint64_t available = offset < fileSize_ ? fileSize_ - offset : 0;
+  return static_cast<uint32_t>(std::min<uint64_t>(storedSize, available));
+}
+
 bool Archive::InflateEntry(uint64_t offset, const Fields& fields, uint8_t* destination, const char* format,
                            int32_t line) {
-  uint64_t available = offset < fileSize_ ? fileSize_ - offset : 0;
-  uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(fields.storedSize, available));
+  uint32_t length = StoredBytesAt(offset, fields.storedSize);
   MappedFile view;
   view.Attach(file_, 0);
   const uint8_t* source = view.Map(static_cast<uint32_t>(offset), length);
-  z_stream stream{};
-  int result = inflateInit(&stream);
-  if (result == Z_OK) {
-    stream.next_in = const_cast<Bytef*>(source);
-    stream.avail_in = source ? length : 0;
-    stream.next_out = destination;
-    stream.avail_out = fields.unpackedSize;
-    result = inflate(&stream, Z_NO_FLUSH);
-  }
-  std::string message = stream.msg ? stream.msg : "???";
-  uint32_t produced = static_cast<uint32_t>(stream.total_out);
-  inflateEnd(&stream);
+  uint32_t produced = 0;
+  std::string message;
+  int result = InflateOnce(source, length, destination, fields.unpackedSize, &produced, &message);
   if (result != Z_OK && result != Z_STREAM_END) ThrowFatal("archive", line, 0, format, message.c_str());
   if (produced == fields.unpackedSize) return true;
   std::memset(destination + produced, 0, fields.unpackedSize - produced);
@@ -314,7 +359,7 @@ int32_t Archive::ExtractZlib(const std::string& padded, const char* outPath) {
   if (out < 0) return 2;
   Fields fields = FieldsAt(index);
   uint64_t offset = static_cast<uint64_t>(fields.sector) * kSectorSize;
-  uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(fields.storedSize, fileSize_ - offset));
+  uint32_t length = StoredBytesAt(offset, fields.storedSize);
   uint32_t outLength = fields.unpackedSize ? fields.unpackedSize : fields.storedSize;
   int32_t result = 0;
   {
@@ -328,16 +373,9 @@ int32_t Archive::ExtractZlib(const std::string& padded, const char* outPath) {
     } else if (fields.unpackedSize == 0) {
       std::memcpy(destination, source, length);
     } else {
-      z_stream stream{};
-      int status = inflateInit(&stream);
-      if (status == Z_OK) {
-        stream.next_in = const_cast<Bytef*>(source);
-        stream.avail_in = length;
-        stream.next_out = destination;
-        stream.avail_out = outLength;
-        status = inflate(&stream, Z_NO_FLUSH);
-      }
-      inflateEnd(&stream);
+      uint32_t produced = 0;
+      std::string message;
+      int status = InflateOnce(source, length, destination, outLength, &produced, &message);
       if (status != Z_OK && status != Z_STREAM_END) result = 3;
     }
   }
@@ -348,24 +386,21 @@ int32_t Archive::ExtractZlib(const std::string& padded, const char* outPath) {
 
 // ---- Version 3: flat directory of 24-byte records ----
 
-void Archive3::SetDirectory(std::vector<ArchiveEntry3> directory) { records_ = std::move(directory); }
+void Archive3::SetDirectory(std::vector<ArchiveEntry3> directory) {
+  records_ = std::move(directory);
+}
 
 bool Archive3::LoadRecords3(const char* path, int32_t line) {
   std::vector<uint8_t> bytes;
   if (!OpenFile(path, line, sizeof(ArchiveEntry3), bytes, nullptr)) return false;
-  records_.resize(entryCount_);
-  for (uint32_t i = 0; i < entryCount_; ++i) {
-    const uint8_t* p = bytes.data() + i * sizeof(ArchiveEntry3);
-    std::memcpy(records_[i].name, p, 12);
-    records_[i].sector = Le32(p + 12);
-    records_[i].storedSize = Le32(p + 16);
-    records_[i].unpackedSize = Le32(p + 20);
-  }
+  ParsePaddedRecords<ArchiveEntry3, 12>(bytes, records_);
   directory_ = records_.data();
   return true;
 }
 
-int32_t Archive3::Open(const char* path) { return LoadRecords3(path, 353); }
+int32_t Archive3::Open(const char* path) {
+  return LoadRecords3(path, 353);
+}
 
 void Archive3::Close() {
   Archive::Close();
@@ -383,8 +418,7 @@ std::string Archive3::PadQuery(const char* name) const {
 
 int32_t Archive3::ReadDecode(uint8_t* destination) {
   if (current_ < 0) return 1;
-  return InflateEntry(position_, FieldsAt(current_), destination, "Archive3::ReadDecode: inflate error '%s'.",
-                      693);
+  return InflateEntry(position_, FieldsAt(current_), destination, InflateErrorFormat(), InflateErrorLine());
 }
 
 int32_t Archive3::Extract(const char* name, const char* outPath) {
@@ -393,13 +427,12 @@ int32_t Archive3::Extract(const char* name, const char* outPath) {
 
 // ---- Version 4: the folder tree over 24-byte records ----
 
-int32_t Archive4::Open(const char* path) { return LoadRecords3(path, 831); }
+int32_t Archive4::Open(const char* path) {
+  return LoadRecords3(path, 831);
+}
 
 bool Archive4::NameMatches(int32_t index, const std::string& component, bool folderPart) const {
-  char name[12];
-  std::memcpy(name, records_[index].name, 12);
-  if (folderPart) name[0] = static_cast<char>(name[0] & 0x7F);
-  return PaddedNameEquals(name, 12, component);
+  return PaddedRecordMatches(records_[index].name, 12, component, folderPart);
 }
 
 int32_t Archive4::FindEntry(const void*, uint32_t, const char* name) {
@@ -416,7 +449,8 @@ int32_t Archive4::FindEntry(const void*, uint32_t, const char* name) {
   };
   auto findIn = [this](uint32_t first, uint32_t count, const std::string& part, bool folderPart) {
     for (uint32_t i = 0; i < count; ++i) {
-      if (NameMatches(static_cast<int32_t>(first + i), part, folderPart)) return static_cast<int32_t>(first + i);
+      if (NameMatches(static_cast<int32_t>(first + i), part, folderPart))
+        return static_cast<int32_t>(first + i);
     }
     return -1;
   };
@@ -436,14 +470,7 @@ int32_t Archive4::FindEntry(const void*, uint32_t, const char* name) {
 int32_t Archive5::Open(const char* path) {
   std::vector<uint8_t> bytes;
   if (!OpenFile(path, 1051, sizeof(ArchiveEntry5), bytes, nullptr)) return 0;
-  records5_.resize(entryCount_);
-  for (uint32_t i = 0; i < entryCount_; ++i) {
-    const uint8_t* p = bytes.data() + i * sizeof(ArchiveEntry5);
-    std::memcpy(records5_[i].name, p, 20);
-    records5_[i].sector = Le32(p + 20);
-    records5_[i].storedSize = Le32(p + 24);
-    records5_[i].unpackedSize = Le32(p + 28);
-  }
+  ParsePaddedRecords<ArchiveEntry5, 20>(bytes, records5_);
   directory_ = records5_.data();
   return 1;
 }
@@ -454,30 +481,26 @@ void Archive5::Close() {
   records5_.shrink_to_fit();
 }
 
-Archive::Fields Archive5::FieldsAt(int32_t index) const { return FieldsOf(&records5_[index]); }
-const void* Archive5::RecordAt(int32_t index) const { return &records5_[index]; }
+Archive::Fields Archive5::FieldsAt(int32_t index) const {
+  return FieldsOf(&records5_[index]);
+}
+const void* Archive5::RecordAt(int32_t index) const {
+  return &records5_[index];
+}
 Archive::Fields Archive5::FieldsOf(const void* record) const {
-  auto* entry = static_cast<const ArchiveEntry5*>(record);
-  return {entry->sector, entry->storedSize, entry->unpackedSize};
+  return FieldsOfRecord<ArchiveEntry5>(record);
 }
 std::string Archive5::RecordName(const void* record) const {
   return SpaceTrimmed(static_cast<const ArchiveEntry5*>(record)->name, 20);
 }
 
 bool Archive5::NameMatches(int32_t index, const std::string& component, bool folderPart) const {
-  char name[20];
-  std::memcpy(name, records5_[index].name, 20);
-  if (folderPart) name[0] = static_cast<char>(name[0] & 0x7F);
-  return PaddedNameEquals(name, 20, component);
+  return PaddedRecordMatches(records5_[index].name, 20, component, folderPart);
 }
 
-int32_t Archive5::ReadDecode(uint8_t* destination) {
-  if (current_ < 0) return 1;
-  return InflateEntry(position_, FieldsAt(current_), destination, "Archive5::ReadDecode: inflate error '%s'.",
-                      1293);
+int32_t Archive5::Extract(const char* name, const char* outPath) {
+  return name ? ExtractZlib(name, outPath) : 1;
 }
-
-int32_t Archive5::Extract(const char* name, const char* outPath) { return name ? ExtractZlib(name, outPath) : 1; }
 
 // ---- Version 6: 16-byte records and a name table ----
 
@@ -501,11 +524,14 @@ void Archive6::Close() {
   names_.shrink_to_fit();
 }
 
-Archive::Fields Archive6::FieldsAt(int32_t index) const { return FieldsOf(&records6_[index]); }
-const void* Archive6::RecordAt(int32_t index) const { return &records6_[index]; }
+Archive::Fields Archive6::FieldsAt(int32_t index) const {
+  return FieldsOf(&records6_[index]);
+}
+const void* Archive6::RecordAt(int32_t index) const {
+  return &records6_[index];
+}
 Archive::Fields Archive6::FieldsOf(const void* record) const {
-  auto* entry = static_cast<const ArchiveEntry6*>(record);
-  return {entry->sector, entry->storedSize, entry->unpackedSize};
+  return FieldsOfRecord<ArchiveEntry6>(record);
 }
 
 std::string Archive6::RecordName(const void* record) const {
@@ -522,17 +548,21 @@ bool Archive6::NameMatches(int32_t index, const std::string& component, bool) co
   return WholeNameEquals(name, strnlen(name, names_.size() - offset), component);
 }
 
-int32_t Archive6::ReadDecode(uint8_t* destination) {
-  if (current_ < 0) return 1;
-  return InflateEntry(position_, FieldsAt(current_), destination, "Archive6::ReadDecode: inflate error '%s'.",
-                      1697);
+int32_t Archive6::Extract(const char* name, const char* outPath) {
+  return name ? ExtractZlib(name, outPath) : 1;
 }
-
-int32_t Archive6::Extract(const char* name, const char* outPath) { return name ? ExtractZlib(name, outPath) : 1; }
 
 // ---- Factories ----
 
-Archive* Archive3_Create() { return new (std::nothrow) Archive3; }
-Archive* Archive4_Create() { return new (std::nothrow) Archive4; }
-Archive* Archive5_Create() { return new (std::nothrow) Archive5; }
-Archive* Archive6_Create() { return new (std::nothrow) Archive6; }
+Archive* Archive3_Create() {
+  return new (std::nothrow) Archive3;
+}
+Archive* Archive4_Create() {
+  return new (std::nothrow) Archive4;
+}
+Archive* Archive5_Create() {
+  return new (std::nothrow) Archive5;
+}
+Archive* Archive6_Create() {
+  return new (std::nothrow) Archive6;
+}

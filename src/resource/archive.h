@@ -83,6 +83,11 @@ class Archive : public RefObject {
   virtual Fields FieldsAt(int32_t index) const;
   virtual const void* RecordAt(int32_t index) const;
   virtual Fields FieldsOf(const void* record) const;
+  template <class Record>
+  static Fields FieldsOfRecord(const void* record) {
+    auto* entry = static_cast<const Record*>(record);
+    return {entry->sector, entry->storedSize, entry->unpackedSize};
+  }
   virtual std::string PadQuery(const char* name) const { return name; }
 
   // The record's name for debug lines.
@@ -101,7 +106,8 @@ class Archive : public RefObject {
   int32_t ExtractZlib(const std::string& padded, const char* outPath);
   // The record's data range lies inside the file: a lookup keeps only such records.
   bool DataInsideFile(const Fields& fields) const;
-  void* ReadRecord(const Fields& fields, void* buffer, uint32_t count, uint32_t* received);
+  // The stored bytes of an entry at `offset` that the file holds (fewer when it is cut short).
+  uint32_t StoredBytesAt(uint64_t offset, uint32_t storedSize) const;
 
   uint32_t entryCount_ = 0;
   const void* directory_ = nullptr;
@@ -123,6 +129,9 @@ class Archive3 : public Archive {
  protected:
   std::string PadQuery(const char* name) const override;
   bool LoadRecords3(const char* path, int32_t line);
+  // The message and line of an inflate error, per version.
+  virtual const char* InflateErrorFormat() const { return "Archive3::ReadDecode: inflate error '%s'."; }
+  virtual int32_t InflateErrorLine() const { return 693; }
 
   std::vector<ArchiveEntry3> records_;
 };
@@ -145,10 +154,11 @@ class Archive5 : public Archive4 {
  public:
   int32_t Open(const char* path) override;
   void Close() override;
-  int32_t ReadDecode(uint8_t* destination) override;
   int32_t Extract(const char* name, const char* outPath) override;
 
  protected:
+  const char* InflateErrorFormat() const override { return "Archive5::ReadDecode: inflate error '%s'."; }
+  int32_t InflateErrorLine() const override { return 1293; }
   Fields FieldsAt(int32_t index) const override;
   const void* RecordAt(int32_t index) const override;
   Fields FieldsOf(const void* record) const override;
@@ -162,10 +172,11 @@ class Archive6 : public Archive4 {
  public:
   int32_t Open(const char* path) override;
   void Close() override;
-  int32_t ReadDecode(uint8_t* destination) override;
   int32_t Extract(const char* name, const char* outPath) override;
 
  protected:
+  const char* InflateErrorFormat() const override { return "Archive6::ReadDecode: inflate error '%s'."; }
+  int32_t InflateErrorLine() const override { return 1697; }
   Fields FieldsAt(int32_t index) const override;
   const void* RecordAt(int32_t index) const override;
   Fields FieldsOf(const void* record) const override;

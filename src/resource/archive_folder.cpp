@@ -11,7 +11,9 @@
 
 // ---- ArchiveFolder ----
 
-ArchiveFolder::~ArchiveFolder() { Close(); }
+ArchiveFolder::~ArchiveFolder() {
+  Close();
+}
 
 int32_t ArchiveFolder::Open(const char* folder) {
   Close();
@@ -26,7 +28,9 @@ void ArchiveFolder::Close() {
   folder_.clear();
 }
 
-int32_t ArchiveFolder::FindEntry(const void*, uint32_t, const char*) { return -1; }
+int32_t ArchiveFolder::FindEntry(const void*, uint32_t, const char*) {
+  return -1;
+}
 
 int32_t ArchiveFolder::OpenEntry(const char* name) {
   CloseEntry();
@@ -52,7 +56,9 @@ uint32_t ArchiveFolder::GetStoredSize() {
   return static_cast<uint32_t>(size);
 }
 
-int32_t ArchiveFolder::ReadDecode(uint8_t*) { return 1; }
+int32_t ArchiveFolder::ReadDecode(uint8_t*) {
+  return 1;
+}
 
 void* ArchiveFolder::ReadEntry(const char*, void*, uint32_t, uint32_t* received) {
   if (received) *received = 0;
@@ -121,7 +127,9 @@ int32_t ArchiveFolder::Extract(const char* name, const char* outPath) {
   return 0;
 }
 
-ArchiveFolder* ArchiveFolder_Create() { return new (std::nothrow) ArchiveFolder; }
+ArchiveFolder* ArchiveFolder_Create() {
+  return new (std::nothrow) ArchiveFolder;
+}
 
 // ---- Factory and helpers ----
 
@@ -213,9 +221,13 @@ const void* ArchiveGetDirectory(Archive* source, uint32_t* count) {
   return source->GetDirectory(count);
 }
 
-int ArchiveGetHandle(Archive* source) { return source ? source->GetHandle() : resource::kInvalidHandle; }
+int ArchiveGetHandle(Archive* source) {
+  return source ? source->GetHandle() : resource::kInvalidHandle;
+}
 
-uint32_t ArchiveTell(Archive* source) { return source ? source->Tell() : 0; }
+uint32_t ArchiveTell(Archive* source) {
+  return source ? source->Tell() : 0;
+}
 
 const char* ArchiveGetFolderPath(Archive* source) {
   // An archive with no entries has no directory either, so ask for the class.

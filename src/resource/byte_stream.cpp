@@ -8,7 +8,9 @@
 
 // ---- FileStream ----
 
-FileStream::~FileStream() { Close(); }
+FileStream::~FileStream() {
+  Close();
+}
 
 int32_t FileStream::Open(const char* path) {
   Close();
@@ -143,6 +145,10 @@ uint64_t ArchiveStream::Seek(int32_t offset, uint32_t origin) {
   return current_;
 }
 
-ByteStream* FileStream_Create() { return new (std::nothrow) FileStream; }
+ByteStream* FileStream_Create() {
+  return new (std::nothrow) FileStream;
+}
 
-ByteStream* ArchiveStream_Create(Archive* source) { return new (std::nothrow) ArchiveStream(source); }
+ByteStream* ArchiveStream_Create(Archive* source) {
+  return new (std::nothrow) ArchiveStream(source);
+}

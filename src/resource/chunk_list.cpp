@@ -69,6 +69,7 @@ int32_t ChunkList::Apply(ChunkNode* node, Function function, void* context) {
 
 int32_t ChunkList::ForEach(Function function, void* context) {
   uint32_t sum = 0;
-  for (ChunkNode* node = first_; node; node = node->next) sum += static_cast<uint32_t>(Apply(node, function, context));
+  for (ChunkNode* node = first_; node; node = node->next)
+    sum += static_cast<uint32_t>(Apply(node, function, context));
   return static_cast<int32_t>(sum);
 }

@@ -6,7 +6,7 @@
 
 struct ChunkNode {
   ChunkNode* next;
-  char tag[4];    // zero-padded when shorter
+  char tag[4];  // zero-padded when shorter
   uint32_t size;
   uint8_t* data;  // null when the size is 0 or no data is attached yet
 };

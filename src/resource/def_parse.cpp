@@ -5,10 +5,18 @@
 namespace {
 
 // Characters are signed bytes, so bytes of 0x80 and above are never letters or digits.
-bool IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ','; }
-bool IsQuote(int c) { return c == '"' || c == '\''; }
+bool IsLetter(int c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsDigit(int c) {
+  return c >= '0' && c <= '9';
+}
+bool IsBlank(int c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',';
+}
+bool IsQuote(int c) {
+  return c == '"' || c == '\'';
+}
 
 bool EqualsIgnoringAsciiCase(const std::string& a, const char* b) {
   size_t i = 0;
@@ -31,7 +39,8 @@ DEFELEM* DEFELEM::GetName(const char* wanted) {
 }
 
 DEFELEM* DEFELEM::GetArray(int32_t index) {
-  if (index < 0 || index >= GetCount()) ThrowFatal("defparse", 55, 0, "DEFELEM::GetArray - Illegal Index %d -", index);
+  if (index < 0 || index >= GetCount())
+    ThrowFatal("defparse", 55, 0, "DEFELEM::GetArray - Illegal Index %d -", index);
   return children[static_cast<size_t>(index)].get();
 }
 

@@ -14,9 +14,9 @@ struct DEFELEM {
   enum Flags : uint32_t { kInteger = 1, kString = 2, kArray = 4, kSection = 8 };
 
   uint32_t flags = 0;
-  std::string name;   // empty for an unnamed element (and for sections)
-  int32_t value = 0;  // an integer's value
-  std::string text;   // a string's text, or a section's name
+  std::string name;                                // empty for an unnamed element (and for sections)
+  int32_t value = 0;                               // an integer's value
+  std::string text;                                // a string's text, or a section's name
   std::vector<std::unique_ptr<DEFELEM>> children;  // in file order
 
   // The first named child called `name` (ASCII case ignored); throws when there is none.

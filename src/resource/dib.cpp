@@ -37,7 +37,8 @@ uint32_t DibStride(uint32_t width, uint32_t bpp) {
 
 void DibWriteHeader(uint8_t* block, int32_t width, int32_t height, uint16_t bpp, uint32_t sizeImage,
                     int32_t pelsPerMeter, uint32_t colorsUsed) {
-  BitmapInfoHeader header{40, width, height, 1, bpp, kBiRgb, sizeImage, pelsPerMeter, pelsPerMeter, colorsUsed, 0};
+  BitmapInfoHeader header{40,        width,        height,       1,          bpp, kBiRgb,
+                          sizeImage, pelsPerMeter, pelsPerMeter, colorsUsed, 0};
   std::memcpy(block, &header, sizeof header);
 }
 
@@ -50,7 +51,8 @@ DibBlock DibCreate(uint32_t width, uint32_t height, uint16_t bpp) {
   DibBlock block(static_cast<uint8_t*>(std::calloc(1, static_cast<size_t>(total))));
   if (!block) return nullptr;
   uint32_t sizeImage = static_cast<uint32_t>(static_cast<uint64_t>(depth) * width * height / 8);
-  DibWriteHeader(block.get(), static_cast<int32_t>(width), static_cast<int32_t>(height), depth, sizeImage, 2834, 0);
+  DibWriteHeader(block.get(), static_cast<int32_t>(width), static_cast<int32_t>(height), depth, sizeImage,
+                 2834, 0);
   return block;
 }
 
@@ -70,7 +72,8 @@ BitmapInfo* DibGetInfo(uint8_t* bmpFile, uint32_t size, uint32_t* bitsOffset, ui
   if (!check.Attach(info, size - kFileHeader, nullptr)) return nullptr;
   BitmapInfoHeader& header = info->bmiHeader;
   uint32_t rowStride = DibStride(static_cast<uint32_t>(header.biWidth), header.biBitCount);
-  header.biSizeImage = static_cast<uint32_t>(static_cast<uint64_t>(rowStride) * static_cast<uint32_t>(check.Height()));
+  header.biSizeImage =
+      static_cast<uint32_t>(static_cast<uint64_t>(rowStride) * static_cast<uint32_t>(check.Height()));
   if (bitsOffset) {
     uint32_t offBits;
     std::memcpy(&offBits, bmpFile + 10, 4);

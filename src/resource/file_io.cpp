@@ -35,7 +35,9 @@ void CloseHandle(int handle) {
   if (handle >= 0) close(handle);
 }
 
-void DeleteFile(std::string_view path) { unlink(platform::ResolvePath(path).c_str()); }
+void DeleteFile(std::string_view path) {
+  unlink(platform::ResolvePath(path).c_str());
+}
 
 uint64_t FileSize(int handle) {
   struct stat info;

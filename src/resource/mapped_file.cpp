@@ -43,7 +43,9 @@ MappedFile::MappedFile(uint32_t granularity) : granularity_(granularity ? granul
   ZeroBlock();
 }
 
-MappedFile::~MappedFile() { Close(); }
+MappedFile::~MappedFile() {
+  Close();
+}
 
 int32_t MappedFile::Attach(int handle, int32_t mode) {
   if (mode != 0 && mode != 1) return 0;

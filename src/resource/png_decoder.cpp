@@ -154,8 +154,8 @@ DibBlock PngToDib(const uint8_t* data, uint32_t size) {
   block = static_cast<uint8_t*>(std::calloc(1, static_cast<size_t>(total)));
   rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * (height ? height : 1)));
   if (!block || !rows) png_error(png, "out of memory");
-  DibWriteHeader(block, static_cast<int32_t>(width), static_cast<int32_t>(height), static_cast<uint16_t>(depth), 0,
-                 0, entries);
+  DibWriteHeader(block, static_cast<int32_t>(width), static_cast<int32_t>(height),
+                 static_cast<uint16_t>(depth), 0, 0, entries);
   std::memcpy(block + 40, table, 4ull * entries);
   uint8_t* bits = block + 40 + 4ull * entries;
   for (png_uint_32 k = 0; k < height; ++k) rows[k] = bits + (height - 1 - k) * stride;

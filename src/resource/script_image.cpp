@@ -84,7 +84,8 @@ std::unique_ptr<DibSurface> LoadSurfaceArchive_Qv(Archive* source, const char* n
   return surface;
 }
 
-std::unique_ptr<DibSurface> LoadScriptImage(Archive* source, const char* baseName, int32_t quiet, int32_t record) {
+std::unique_ptr<DibSurface> LoadScriptImage(Archive* source, const char* baseName, int32_t quiet,
+                                            int32_t record) {
   static const char* const kExtensions[] = {".jpg", ".tif", ".png", ".bmp"};
   std::string base = baseName ? baseName : "";
   auto exists = [source](const std::string& name) { return ArchiveFileExists(source, name.c_str()) != 0; };

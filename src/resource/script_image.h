@@ -17,7 +17,8 @@ PicHistoryRecorder SetPicHistoryRecorder(PicHistoryRecorder recorder);
 // The surface of the first candidate the source holds; null only when none exists and `quiet` is
 // set. With `record` set the resolved name goes to the picture history before the picture is
 // decoded. Throws ExceptionHandle (source "script\scr_gui") when nothing is found or decoding fails.
-std::unique_ptr<DibSurface> LoadScriptImage(Archive* source, const char* baseName, int32_t quiet, int32_t record);
+std::unique_ptr<DibSurface> LoadScriptImage(Archive* source, const char* baseName, int32_t quiet,
+                                            int32_t record);
 
 // A surface of `bpp` bits per pixel from the entry `name`: PNG data when its extension is ".PNG"
 // (any case), a BMP file image otherwise.

@@ -35,7 +35,9 @@ tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t count) {
   return count;
 }
 
-tmsize_t WriteProc(thandle_t, void*, tmsize_t) { return 0; }
+tmsize_t WriteProc(thandle_t, void*, tmsize_t) {
+  return 0;
+}
 
 toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
   auto* reader = static_cast<MemoryReader*>(handle);
@@ -44,9 +46,15 @@ toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
   return reader->cursor;
 }
 
-int CloseProc(thandle_t) { return 0; }
-toff_t SizeProc(thandle_t handle) { return static_cast<MemoryReader*>(handle)->size; }
-int MapProc(thandle_t, void**, toff_t*) { return 0; }
+int CloseProc(thandle_t) {
+  return 0;
+}
+toff_t SizeProc(thandle_t handle) {
+  return static_cast<MemoryReader*>(handle)->size;
+}
+int MapProc(thandle_t, void**, toff_t*) {
+  return 0;
+}
 void UnmapProc(thandle_t, void*, toff_t) {}
 
 struct TiffCloser {
@@ -57,7 +65,7 @@ enum class Layout { kCopy, kWidenTo8, kGrey16, kRgb, kRgba, kGreyAlpha, kCmyk, k
 
 struct Plan {
   Layout layout = Layout::kCopy;
-  uint16_t depth = 0;        // of the block
+  uint16_t depth = 0;         // of the block
   uint32_t tableEntries = 0;  // filled from the colour map or a grey ramp
   bool greyTable = false;
   bool minIsWhite = false;
@@ -199,7 +207,8 @@ DibBlock TiffToDib(const uint8_t* data, uint32_t size) {
   TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric);
   TIFFGetField(tiff.get(), TIFFTAG_PLANARCONFIG, &planar);
   TIFFGetField(tiff.get(), TIFFTAG_COMPRESSION, &compression);
-  if (!TIFFGetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) || rowsPerStrip == 0 || rowsPerStrip > height) {
+  if (!TIFFGetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) || rowsPerStrip == 0 ||
+      rowsPerStrip > height) {
     rowsPerStrip = height;
   }
   if (photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG) {
@@ -219,7 +228,8 @@ DibBlock TiffToDib(const uint8_t* data, uint32_t size) {
   const uint16_t* map[3] = {nullptr, nullptr, nullptr};
   if (photometric == PHOTOMETRIC_PALETTE) {
     uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-    if (!TIFFGetField(tiff.get(), TIFFTAG_COLORMAP, &red, &green, &blue) || !red || !green || !blue) return nullptr;
+    if (!TIFFGetField(tiff.get(), TIFFTAG_COLORMAP, &red, &green, &blue) || !red || !green || !blue)
+      return nullptr;
     map[0] = red, map[1] = green, map[2] = blue;
   }
   DibBlock block = DibCreate(width, height, plan.depth);
@@ -241,7 +251,8 @@ DibBlock TiffToDib(const uint8_t* data, uint32_t size) {
   for (uint32_t row = 0; row < height; row += rowsPerStrip) {
     uint32_t rows = std::min(rowsPerStrip, height - row);
     tmsize_t wanted = static_cast<tmsize_t>(rows * scanline);
-    tmsize_t got = TIFFReadEncodedStrip(tiff.get(), TIFFComputeStrip(tiff.get(), row, 0), strip.data(), wanted);
+    tmsize_t got =
+        TIFFReadEncodedStrip(tiff.get(), TIFFComputeStrip(tiff.get(), row, 0), strip.data(), wanted);
     if (got < 0) return nullptr;
     // A strip shorter than its rows leaves the rest zero, not the previous strip's bytes.
     std::memset(strip.data() + got, 0, static_cast<size_t>(wanted - got));

@@ -84,8 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{5, "/top.txt", nullptr},
         // Version 6: whole names; both separators; a folder record matches as a file name.
         LookupCase{6, "Bg\\Sky.PNG", "blue sky"}, LookupCase{6, "bg/night/moon.png", "the moon"},
-        LookupCase{6, "longfoldername123/deep.txt", "deep"}, LookupCase{6, "longfoldername12/deep.txt", nullptr},
-        LookupCase{6, "/top.txt", nullptr}, LookupCase{6, "top", nullptr}));
+        LookupCase{6, "longfoldername123/deep.txt", "deep"},
+        LookupCase{6, "longfoldername12/deep.txt", nullptr}, LookupCase{6, "/top.txt", nullptr},
+        LookupCase{6, "top", nullptr}));
 
 TEST(ArchiveVersion6, FolderRecordMatchesAsAFileName) {
   TempDir dir;
@@ -156,7 +157,8 @@ TEST(ArchiveRead, StoredAndPackedEntriesLoadWhole) {
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 % 251);
   for (int version = 3; version <= 6; ++version) {
     TempDir dir;
-    ArchivePtr archive = OpenImage(dir, BuildArchive(version, {{"stored.bin", big}, {"packed.bin", big, true}}));
+    ArchivePtr archive =
+        OpenImage(dir, BuildArchive(version, {{"stored.bin", big}, {"packed.bin", big, true}}));
     ASSERT_TRUE(archive);
     EXPECT_EQ(Load(archive.get(), "stored.bin"), big) << version;
     EXPECT_EQ(Load(archive.get(), "packed.bin"), big) << version;
@@ -175,7 +177,8 @@ TEST(ArchiveRead, InflateErrorsNameTheVersionAndTheStreamsMessage) {
   for (InflateCase c : {InflateCase{3, 693, "Archive3"}, InflateCase{4, 693, "Archive3"},
                         InflateCase{5, 1293, "Archive5"}, InflateCase{6, 1697, "Archive6"}}) {
     TempDir dir;
-    ArchiveImage image = BuildArchive(c.version, {{"bad.bin", "some text to pack", true}, {"empty.bin", "x", true}});
+    ArchiveImage image =
+        BuildArchive(c.version, {{"bad.bin", "some text to pack", true}, {"empty.bin", "x", true}});
     // Break the zlib header of the first entry; give the second no stored bytes at all.
     uint32_t bad = image.recordOf["bad.bin"], empty = image.recordOf["empty.bin"];
     uint32_t sector = 0;
@@ -197,7 +200,9 @@ TEST(ArchiveRead, InflateErrorsNameTheVersionAndTheStreamsMessage) {
       Load(archive.get(), "empty.bin");
       ADD_FAILURE() << "no throw";
     } catch (const ExceptionHandle& e) {
-      EXPECT_EQ(e.Message, std::string(c.prefix) + "::ReadDecode: inflate error '??" "?'.");
+      EXPECT_EQ(e.Message, std::string(c.prefix) +
+                               "::ReadDecode: inflate error '??"
+                               "?'.");
     }
   }
 }
@@ -269,7 +274,8 @@ TEST(ArchiveSeekSector, MovesBySectorsWithinTheEntry) {
 
 TEST(ArchiveExtract, ResultsZeroToThree) {
   TempDir dir;
-  ArchiveImage image = BuildArchive(6, {{"s.txt", "stored"}, {"p.txt", "packed!", true}, {"bad.txt", "zz", true}});
+  ArchiveImage image =
+      BuildArchive(6, {{"s.txt", "stored"}, {"p.txt", "packed!", true}, {"bad.txt", "zz", true}});
   uint32_t sector = 0;
   std::memcpy(&sector, &image.bytes[image.FieldOffset(image.recordOf["bad.txt"], 0)], 4);
   image.bytes[sector * 2048] = 0;
@@ -302,16 +308,17 @@ TEST(ArchiveDamage, ChildRangesSectorsAndNameOffsetsOutsideAreNotFound) {
     const char* query;
   };
   const Case cases[] = {
-      {4, "bg", 0, 0xFFFFFFF0, "bg/sky.png"},   // first child far outside the directory
-      {4, "bg", 2, 0x7FFFFFFF, "bg/sky.png"},   // child count running past the end
-      {5, "", 2, 1000, "top.txt"},              // root with too many children
+      {4, "bg", 0, 0xFFFFFFF0, "bg/sky.png"},           // first child far outside the directory
+      {4, "bg", 2, 0x7FFFFFFF, "bg/sky.png"},           // child count running past the end
+      {5, "", 2, 1000, "top.txt"},                      // root with too many children
       {6, "bg/sky.png", 0, 0x00FFFFFF, "bg/sky.png"},   // data sector beyond the file
       {6, "bg/sky.png", -1, 0x7FFFFFF0, "bg/sky.png"},  // name offset outside the table
       {3, "A", 0, 0x7FFFFFFF, "A"},
   };
   for (const Case& c : cases) {
     TempDir dir;
-    ArchiveImage image = BuildArchive(c.version, c.version == 3 ? std::vector<ArchiveFile>{{"A", "a"}} : kTreeFiles);
+    ArchiveImage image =
+        BuildArchive(c.version, c.version == 3 ? std::vector<ArchiveFile>{{"A", "a"}} : kTreeFiles);
     image.Put32(image.FieldOffset(image.recordOf.at(c.record), c.field), c.value);
     ArchivePtr archive = OpenImage(dir, image);
     ASSERT_TRUE(archive);

@@ -40,12 +40,13 @@ TEST(ChunkListParse, Table) {
       {"empty", "", ""},
       {"header cut short", two.substr(0, two.size() - 13 + 6), "HEAD:3=abc NL:0 "},
       {"data cut short", two.substr(0, two.size() - 1), "HEAD:3=abc NL:0 "},
-      {"size far past the end", Chunk("BIG", "") .replace(4, 4, "\xff\xff\xff\xff") + "xx", ""},
+      {"size far past the end", Chunk("BIG", "").replace(4, 4, "\xff\xff\xff\xff") + "xx", ""},
   };
   for (const Case& c : cases) {
     ChunkList list;
-    EXPECT_EQ(list.Parse(reinterpret_cast<const uint8_t*>(c.buffer.data()), static_cast<uint32_t>(c.buffer.size())),
-              1);
+    EXPECT_EQ(
+        list.Parse(reinterpret_cast<const uint8_t*>(c.buffer.data()), static_cast<uint32_t>(c.buffer.size())),
+        1);
     EXPECT_EQ(Describe(list), c.expected) << c.name;
   }
 }

@@ -54,8 +54,8 @@ void Exercise(Archive* archive, const std::vector<std::string>& names) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  std::vector<std::string> names = {"a", "A.TXT", "bg/sky.png", "BG\\SKY.PNG", "bg/night/moon.png", "x/y/z",
-                                    "/a", "", "top.txt", "bg", "\x83\x5c/a"};
+  std::vector<std::string> names = {"a",  "A.TXT", "bg/sky.png", "BG\\SKY.PNG", "bg/night/moon.png", "x/y/z",
+                                    "/a", "",      "top.txt",    "bg",          "\x83\x5c/a"};
   std::string bytes;
   if (data[0] & 1) {
     // Structured: files from the input, then (offset, value) overwrites within the directory.
@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     testsupport::ArchiveImage image = testsupport::BuildArchive(version, files);
     for (size_t i = split; i + 5 <= size; i += 5) {
       uint32_t offset = (data[i] | data[i + 1] << 8) % image.bytes.size();
-      for (int k = 0; k < 3 && offset + k < image.bytes.size(); ++k) image.bytes[offset + k] = data[i + 2 + k];
+      for (int k = 0; k < 3 && offset + k < image.bytes.size(); ++k)
+        image.bytes[offset + k] = data[i + 2 + k];
     }
     bytes = image.bytes;
     for (auto& [path, index] : image.recordOf) names.push_back(path);

@@ -19,7 +19,9 @@ struct Errors {
 };
 
 void Quiet(j_common_ptr) {}
-void Jump(j_common_ptr info) { longjmp(reinterpret_cast<Errors*>(info->err)->jump, 1); }
+void Jump(j_common_ptr info) {
+  longjmp(reinterpret_cast<Errors*>(info->err)->jump, 1);
+}
 
 // Whether the picture declares a size worth decoding.
 bool SmallEnough(const uint8_t* data, size_t size) {

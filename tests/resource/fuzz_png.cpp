@@ -24,7 +24,8 @@ std::string Generated(const uint8_t* data, size_t size) {
   spec.bitDepth = kDepths[data[4] % 5];
   spec.interlaced = data[5] & 1;
   if (spec.colorType == 3) spec.palette.assign(3 * (1 + data[5] % 16), 0x7f);
-  if (data[5] & 2) spec.trns = spec.colorType == 3 ? std::vector<uint8_t>{0, 128} : std::vector<uint8_t>(6, 0);
+  if (data[5] & 2)
+    spec.trns = spec.colorType == 3 ? std::vector<uint8_t>{0, 128} : std::vector<uint8_t>(6, 0);
   for (size_t i = 6; i < size && spec.rows.size() < 20000; ++i) spec.rows += static_cast<char>(data[i] * 37);
   try {
     std::string png = testsupport::EncodePng(spec);
@@ -39,7 +40,8 @@ std::string Generated(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool quiet = [] {
-    platform::SetMessageBoxHandler([](platform::Window*, std::string_view, std::string_view, uint32_t) { return 1; });
+    platform::SetMessageBoxHandler(
+        [](platform::Window*, std::string_view, std::string_view, uint32_t) { return 1; });
     platform::SetDebugSink([](std::string_view) {});
     return true;
   }();

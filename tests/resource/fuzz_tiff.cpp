@@ -24,15 +24,23 @@ tmsize_t Read(thandle_t h, void* buffer, tmsize_t n) {
   m->cursor += count;
   return static_cast<tmsize_t>(count);
 }
-tmsize_t Write(thandle_t, void*, tmsize_t) { return 0; }
+tmsize_t Write(thandle_t, void*, tmsize_t) {
+  return 0;
+}
 toff_t Seek(thandle_t h, toff_t offset, int whence) {
   auto* m = static_cast<Memory*>(h);
   m->cursor = (whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->cursor : m->size) + offset;
   return m->cursor;
 }
-int Close(thandle_t) { return 0; }
-toff_t Size(thandle_t h) { return static_cast<Memory*>(h)->size; }
-int Map(thandle_t, void**, toff_t*) { return 0; }
+int Close(thandle_t) {
+  return 0;
+}
+toff_t Size(thandle_t h) {
+  return static_cast<Memory*>(h)->size;
+}
+int Map(thandle_t, void**, toff_t*) {
+  return 0;
+}
 void Unmap(thandle_t, void*, toff_t) {}
 
 bool SmallEnough(const uint8_t* data, size_t size) {
@@ -58,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string generated;
   if (size > 0 && (data[0] & 1)) {
     // Odd first byte: a picture written by libtiff, then damaged.
-    static const uint16_t kLayouts[][3] = {{1, 1, 1}, {1, 2, 1}, {1, 4, 3}, {1, 8, 3}, {1, 16, 1}, {2, 8, 1},
+    static const uint16_t kLayouts[][3] = {{1, 1, 1}, {1, 2, 1}, {1, 4, 3},  {1, 8, 3}, {1, 16, 1}, {2, 8, 1},
                                            {3, 8, 2}, {4, 8, 2}, {3, 16, 2}, {4, 8, 5}, {1, 16, 3}};
     static const uint16_t kCompressions[] = {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_PACKBITS,
                                              COMPRESSION_ADOBE_DEFLATE};

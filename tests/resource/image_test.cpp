@@ -38,9 +38,13 @@ const uint8_t* PixelAt(const DibBlock& block, uint32_t x, uint32_t y) {
 }
 
 // Byte strings that may hold zero bytes.
-std::string operator""_b(const char* text, size_t length) { return std::string(text, length); }
+std::string operator""_b(const char* text, size_t length) {
+  return std::string(text, length);
+}
 
-std::string Bytes(const uint8_t* p, size_t n) { return std::string(reinterpret_cast<const char*>(p), n); }
+std::string Bytes(const uint8_t* p, size_t n) {
+  return std::string(reinterpret_cast<const char*>(p), n);
+}
 
 DibBlock Png(const PngSpec& spec) {
   std::string png = testsupport::EncodePng(spec);
@@ -50,14 +54,14 @@ DibBlock Png(const PngSpec& spec) {
 // Counts message boxes and answers OK.
 struct BoxCounter {
   BoxCounter() {
-    previous = platform::SetMessageBoxHandler([this](platform::Window*, std::string_view text, std::string_view title,
-                                                     uint32_t flags) {
-      ++count;
-      lastText = text;
-      lastTitle = title;
-      lastFlags = flags;
-      return platform::kIdOk;
-    });
+    previous = platform::SetMessageBoxHandler(
+        [this](platform::Window*, std::string_view text, std::string_view title, uint32_t flags) {
+          ++count;
+          lastText = text;
+          lastTitle = title;
+          lastFlags = flags;
+          return platform::kIdOk;
+        });
   }
   ~BoxCounter() { platform::SetMessageBoxHandler(previous); }
   int count = 0;
@@ -71,28 +75,66 @@ struct PngCase {
   PngSpec spec;
   uint16_t bpp;
   uint32_t clrUsed;
-  uint32_t x, y;          // a pixel to look at (y from the top)
-  std::string expected;   // its bytes (for depths below 8, the byte holding it)
+  uint32_t x, y;         // a pixel to look at (y from the top)
+  std::string expected;  // its bytes (for depths below 8, the byte holding it)
 };
 
 TEST(PngDecode, ColourTypesDepthsAndTransparency) {
   const PngCase cases[] = {
-      {"palette 8, no tRNS", {3, 2, 3, 8, false, {10, 20, 30, 40, 50, 60, 70, 80, 90}, {}, "\x00\x01\x02\x02\x01\x00"_b},
-       8, 3, 1, 1, "\x01"},
-      {"palette 4 with tRNS", {2, 1, 3, 4, false, {10, 20, 30, 40, 50, 60}, {128, 0}, "\x01"}, 32, 0, 1, 0,
+      {"palette 8, no tRNS",
+       {3, 2, 3, 8, false, {10, 20, 30, 40, 50, 60, 70, 80, 90}, {}, "\x00\x01\x02\x02\x01\x00"_b},
+       8,
+       3,
+       1,
+       1,
+       "\x01"},
+      {"palette 4 with tRNS",
+       {2, 1, 3, 4, false, {10, 20, 30, 40, 50, 60}, {128, 0}, "\x01"},
+       32,
+       0,
+       1,
+       0,
        "\x3c\x32\x28\x00"_b},
-      {"palette 4 with tRNS, first", {2, 1, 3, 4, false, {10, 20, 30, 40, 50, 60}, {128, 0}, "\x01"}, 32, 0, 0, 0,
+      {"palette 4 with tRNS, first",
+       {2, 1, 3, 4, false, {10, 20, 30, 40, 50, 60}, {128, 0}, "\x01"},
+       32,
+       0,
+       0,
+       0,
        std::string("\x1e\x14\x0a\x80", 4)},
       {"grey 4", {2, 1, 0, 4, false, {}, {}, "\x3f"}, 4, 16, 0, 0, "\x3f"},
       {"grey 2", {4, 1, 0, 2, false, {}, {}, "\x1b"}, 8, 4, 3, 0, "\x03"},
-      {"grey 8 with tRNS", {2, 1, 0, 8, false, {}, {0, 7}, "\x07\x09"}, 32, 0, 0, 0, std::string("\x07\x07\x07\x00", 4)},
-      {"grey 8 with tRNS, opaque", {2, 1, 0, 8, false, {}, {0, 7}, "\x07\x09"}, 32, 0, 1, 0, "\x09\x09\x09\xff"},
+      {"grey 8 with tRNS",
+       {2, 1, 0, 8, false, {}, {0, 7}, "\x07\x09"},
+       32,
+       0,
+       0,
+       0,
+       std::string("\x07\x07\x07\x00", 4)},
+      {"grey 8 with tRNS, opaque",
+       {2, 1, 0, 8, false, {}, {0, 7}, "\x07\x09"},
+       32,
+       0,
+       1,
+       0,
+       "\x09\x09\x09\xff"},
       {"grey alpha", {1, 1, 4, 8, false, {}, {}, "\x50\x60"}, 32, 0, 0, 0, "\x50\x50\x50\x60"},
       {"RGB 16", {1, 1, 2, 16, false, {}, {}, "\x11\x22\x33\x44\x55\x66"}, 24, 0, 0, 0, "\x55\x33\x11"},
-      {"RGB with tRNS", {2, 1, 2, 8, false, {}, {0, 1, 0, 2, 0, 3}, "\x01\x02\x03\x04\x05\x06"}, 32, 0, 1, 0,
+      {"RGB with tRNS",
+       {2, 1, 2, 8, false, {}, {0, 1, 0, 2, 0, 3}, "\x01\x02\x03\x04\x05\x06"},
+       32,
+       0,
+       1,
+       0,
        "\x06\x05\x04\xff"},
       {"RGBA", {1, 1, 6, 8, false, {}, {}, "\x01\x02\x03\x04"}, 32, 0, 0, 0, "\x03\x02\x01\x04"},
-      {"RGB, bottom row", {1, 2, 2, 8, false, {}, {}, "\x01\x02\x03\x04\x05\x06"}, 24, 0, 0, 1, "\x06\x05\x04"},
+      {"RGB, bottom row",
+       {1, 2, 2, 8, false, {}, {}, "\x01\x02\x03\x04\x05\x06"},
+       24,
+       0,
+       0,
+       1,
+       "\x06\x05\x04"},
   };
   for (const PngCase& c : cases) {
     DibBlock dib = Png(c.spec);
@@ -196,13 +238,15 @@ TEST(JpegDecode, GeometryAndColours) {
     for (int i = 0; i < 16 * 16; ++i) samples += c.top;
     for (int i = 0; i < 16 * 16; ++i) samples += c.bottom;
     std::string jpeg = testsupport::EncodeJpeg(16, 32, c.components, samples);
-    DibBlock dib = JpegToDib(reinterpret_cast<const uint8_t*>(jpeg.data()), static_cast<uint32_t>(jpeg.size()));
+    DibBlock dib =
+        JpegToDib(reinterpret_cast<const uint8_t*>(jpeg.data()), static_cast<uint32_t>(jpeg.size()));
     ASSERT_TRUE(dib) << c.name;
     EXPECT_EQ(HeaderOf(dib).biWidth, 16);
     EXPECT_EQ(HeaderOf(dib).biHeight, 32);
     for (int k = 0; k < 3; ++k) {
       EXPECT_NEAR(PixelAt(dib, 4, 4)[k], static_cast<uint8_t>(c.topBgr[k]), 4) << c.name << " top " << k;
-      EXPECT_NEAR(PixelAt(dib, 4, 28)[k], static_cast<uint8_t>(c.bottomBgr[k]), 4) << c.name << " bottom " << k;
+      EXPECT_NEAR(PixelAt(dib, 4, 28)[k], static_cast<uint8_t>(c.bottomBgr[k]), 4)
+          << c.name << " bottom " << k;
     }
   }
 }
@@ -214,12 +258,14 @@ TEST(JpegDecode, BadInputGivesNull) {
   EXPECT_FALSE(JpegToBitmap32(reinterpret_cast<const uint8_t*>(junk.data()), 300));
   // A cut picture decodes what is there (the rest grey) without reading past the data.
   std::string jpeg = testsupport::EncodeJpeg(64, 64, 3, std::string(64 * 64 * 3, '\x40'));
-  EXPECT_TRUE(JpegToDib(reinterpret_cast<const uint8_t*>(jpeg.data()), static_cast<uint32_t>(jpeg.size() - 40)));
+  EXPECT_TRUE(
+      JpegToDib(reinterpret_cast<const uint8_t*>(jpeg.data()), static_cast<uint32_t>(jpeg.size() - 40)));
 }
 
 TEST(JpegDecode, Bitmap32AndClone) {
   std::string jpeg = testsupport::EncodeJpeg(8, 8, 3, std::string(8 * 8 * 3, '\x10'));
-  auto surface = JpegToBitmap32(reinterpret_cast<const uint8_t*>(jpeg.data()), static_cast<uint32_t>(jpeg.size()));
+  auto surface =
+      JpegToBitmap32(reinterpret_cast<const uint8_t*>(jpeg.data()), static_cast<uint32_t>(jpeg.size()));
   ASSERT_TRUE(surface);
   EXPECT_EQ(surface->Bpp(), 32u);
   EXPECT_EQ(surface->Width(), 8);
@@ -254,24 +300,77 @@ TEST(TiffDecode, LayoutsAndCompressions) {
   };
   const Case cases[] = {
       {"RGB", {2, 2, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_NONE, 0, false, {}, rgb}, 24, 1, 1, "\x0c\x0b\x0a"},
-      {"RGB LZW", {2, 2, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_LZW, 0, false, {}, rgb}, 24, 0, 1, "\x09\x08\x07"},
-      {"RGB PackBits", {2, 2, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_PACKBITS, 0, false, {}, rgb}, 24, 1, 0,
-       "\x06\x05\x04"},
-      {"RGB strips of one row", {2, 2, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_NONE, 1, false, {}, rgb}, 24, 0, 1,
+      {"RGB LZW",
+       {2, 2, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_LZW, 0, false, {}, rgb},
+       24,
+       0,
+       1,
        "\x09\x08\x07"},
-      {"RGBA", {1, 2, 4, 8, PHOTOMETRIC_RGB, COMPRESSION_NONE, 1, false, {}, "\x01\x02\x03\x04\x05\x06\x07\x08"}, 32,
-       0, 1, "\x07\x06\x05\x08"},
-      {"RGB 16", {1, 1, 3, 16, PHOTOMETRIC_RGB, COMPRESSION_NONE, 0, false, {}, "\x00\x11\x00\x22\x00\x33"_b}, 24, 0, 0,
+      {"RGB PackBits",
+       {2, 2, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_PACKBITS, 0, false, {}, rgb},
+       24,
+       1,
+       0,
+       "\x06\x05\x04"},
+      {"RGB strips of one row",
+       {2, 2, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_NONE, 1, false, {}, rgb},
+       24,
+       0,
+       1,
+       "\x09\x08\x07"},
+      {"RGBA",
+       {1, 2, 4, 8, PHOTOMETRIC_RGB, COMPRESSION_NONE, 1, false, {}, "\x01\x02\x03\x04\x05\x06\x07\x08"},
+       32,
+       0,
+       1,
+       "\x07\x06\x05\x08"},
+      {"RGB 16",
+       {1, 1, 3, 16, PHOTOMETRIC_RGB, COMPRESSION_NONE, 0, false, {}, "\x00\x11\x00\x22\x00\x33"_b},
+       24,
+       0,
+       0,
        "\x33\x22\x11"},
-      {"palette 8", {2, 1, 1, 8, PHOTOMETRIC_PALETTE, COMPRESSION_NONE, 0, false, Ramp(256, 257), "\x05\x07"}, 8, 1,
-       0, "\x07"},
-      {"palette 4", {2, 1, 1, 4, PHOTOMETRIC_PALETTE, COMPRESSION_NONE, 0, false, Ramp(16, 257), "\x5a"}, 4, 0, 0,
+      {"palette 8",
+       {2, 1, 1, 8, PHOTOMETRIC_PALETTE, COMPRESSION_NONE, 0, false, Ramp(256, 257), "\x05\x07"},
+       8,
+       1,
+       0,
+       "\x07"},
+      {"palette 4",
+       {2, 1, 1, 4, PHOTOMETRIC_PALETTE, COMPRESSION_NONE, 0, false, Ramp(16, 257), "\x5a"},
+       4,
+       0,
+       0,
        "\x5a"},
-      {"grey 8", {2, 1, 1, 8, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, 0, false, {}, "\x10\x20"}, 8, 1, 0, "\x20"},
-      {"bilevel", {9, 1, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_NONE, 0, false, {}, "\xa5\x80"}, 1, 0, 0, "\xa5"},
-      {"grey 16", {1, 1, 1, 16, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, 0, false, {}, "\x00\x7f"_b}, 8, 0, 0, "\x7f"},
-      {"grey 2", {4, 1, 1, 2, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, 0, false, {}, "\x1b"}, 8, 3, 0, "\x03"},
-      {"grey alpha", {1, 1, 2, 8, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, 0, false, {}, "\x40\x80"}, 32, 0, 0,
+      {"grey 8",
+       {2, 1, 1, 8, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, 0, false, {}, "\x10\x20"},
+       8,
+       1,
+       0,
+       "\x20"},
+      {"bilevel",
+       {9, 1, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_NONE, 0, false, {}, "\xa5\x80"},
+       1,
+       0,
+       0,
+       "\xa5"},
+      {"grey 16",
+       {1, 1, 1, 16, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, 0, false, {}, "\x00\x7f"_b},
+       8,
+       0,
+       0,
+       "\x7f"},
+      {"grey 2",
+       {4, 1, 1, 2, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, 0, false, {}, "\x1b"},
+       8,
+       3,
+       0,
+       "\x03"},
+      {"grey alpha",
+       {1, 1, 2, 8, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, 0, false, {}, "\x40\x80"},
+       32,
+       0,
+       0,
        "\x40\x40\x40\x80"},
   };
   for (const Case& c : cases) {
@@ -287,13 +386,16 @@ TEST(TiffDecode, LayoutsAndCompressions) {
 
 TEST(TiffDecode, ColourTables) {
   // 16-bit colour-map values are scaled by 255 / 65535; a map of 8-bit values is used as it is.
-  DibBlock wide = Tiff({1, 1, 1, 8, PHOTOMETRIC_PALETTE, COMPRESSION_NONE, 0, false, Ramp(256, 257), "\x00"_b});
+  DibBlock wide =
+      Tiff({1, 1, 1, 8, PHOTOMETRIC_PALETTE, COMPRESSION_NONE, 0, false, Ramp(256, 257), "\x00"_b});
   ASSERT_TRUE(wide);
   EXPECT_EQ(TableEntry(wide, 3), (9u << 0) | (6u << 8) | (3u << 16));
-  DibBlock narrow = Tiff({1, 1, 1, 8, PHOTOMETRIC_PALETTE, COMPRESSION_NONE, 0, false, Ramp(256, 1), "\x00"_b});
+  DibBlock narrow =
+      Tiff({1, 1, 1, 8, PHOTOMETRIC_PALETTE, COMPRESSION_NONE, 0, false, Ramp(256, 1), "\x00"_b});
   ASSERT_TRUE(narrow);
   EXPECT_EQ(TableEntry(narrow, 3), (9u << 0) | (6u << 8) | (3u << 16));
-  DibBlock big = Tiff({1, 1, 1, 8, PHOTOMETRIC_PALETTE, COMPRESSION_NONE, 0, false, Ramp(256, 200), "\x00"_b});
+  DibBlock big =
+      Tiff({1, 1, 1, 8, PHOTOMETRIC_PALETTE, COMPRESSION_NONE, 0, false, Ramp(256, 200), "\x00"_b});
   EXPECT_EQ(TableEntry(big, 1), 600u * 255 / 65535 | (400u * 255 / 65535) << 8 | (200u * 255 / 65535) << 16);
   DibBlock grey = Tiff({2, 1, 1, 8, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, 0, false, {}, "\x10\x20"});
   EXPECT_EQ(TableEntry(grey, 0x20), 0x202020u);
@@ -306,7 +408,8 @@ TEST(TiffDecode, RefusesWhatCannotBeLaidOut) {
   EXPECT_FALSE(Tiff({16, 16, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_NONE, 0, true, {}, ""}));  // tiled
   std::string junk = "II*\x00junkjunkjunk"_b;
   EXPECT_FALSE(TiffToDib(reinterpret_cast<const uint8_t*>(junk.data()), static_cast<uint32_t>(junk.size())));
-  std::string tiff = testsupport::EncodeTiff({4, 4, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_NONE, 0, false, {}, ""});
+  std::string tiff =
+      testsupport::EncodeTiff({4, 4, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_NONE, 0, false, {}, ""});
   EXPECT_FALSE(TiffToDib(reinterpret_cast<const uint8_t*>(tiff.data()), 20));
 }
 
@@ -377,7 +480,8 @@ TEST(DibHelpers, GetInfoChecksAndReportsTheStride) {
 }
 
 TEST(DibHelpers, BmpToHBitmapInBothForms) {
-  BmpImage image(testsupport::EncodeBmp(2, 1, 8, {0x00112233, 0x00445566}, std::string("\x01\x00\x00\x00", 4)));
+  BmpImage image(
+      testsupport::EncodeBmp(2, 1, 8, {0x00112233, 0x00445566}, std::string("\x01\x00\x00\x00", 4)));
   auto screen = BmpToHBitmap(image.data(), image.size(), 0);
   ASSERT_TRUE(screen);
   EXPECT_EQ(screen->bpp, 32u);

@@ -18,7 +18,9 @@ uint64_t RecordingGrow(int handle, uint64_t count) {
   g_growWrites.push_back(count);
   return ZeroWriter(handle, count);
 }
-uint64_t FailingGrow(int, uint64_t count) { return count / 2; }
+uint64_t FailingGrow(int, uint64_t count) {
+  return count / 2;
+}
 
 TEST(MappedFileMap, OffsetsAreAlignedToTheGranularity) {
   TempDir dir;

@@ -21,8 +21,8 @@ TEST(PathResolver, ResolvesEachComponentIgnoringCase) {
   const Case cases[] = {
       {dir.Path() + "\\data\\script\\start.txt", dir / "Data/Script/Start.TXT"},
       {dir.Path() + "/DATA/Script/START.txt", dir / "Data/Script/Start.TXT"},
-      {dir.Path() + "/data/new.txt", dir / "Data/new.txt"},          // a file about to be made
-      {dir.Path() + "/none/Script/x", dir / "none/Script/x"},        // the rest is kept as given
+      {dir.Path() + "/data/new.txt", dir / "Data/new.txt"},    // a file about to be made
+      {dir.Path() + "/none/Script/x", dir / "none/Script/x"},  // the rest is kept as given
       {dir.Path() + "/Data/./script", dir / "Data/./Script"},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::ResolvePath(c.query), c.expected) << c.query;

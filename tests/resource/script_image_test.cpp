@@ -27,11 +27,15 @@ std::string Solid(int components, const std::string& pixel, int count) {
 }
 
 // 8 x 8 pictures of one colour each: the JPEG red, the PNG green, the BMP blue, the TIFF white.
-std::string Jpeg() { return testsupport::EncodeJpeg(8, 8, 3, Solid(3, std::string("\xff\x00\x00", 3), 64)); }
+std::string Jpeg() {
+  return testsupport::EncodeJpeg(8, 8, 3, Solid(3, std::string("\xff\x00\x00", 3), 64));
+}
 std::string Png() {
   return testsupport::EncodePng({8, 8, 2, 8, false, {}, {}, Solid(3, std::string("\x00\xff\x00", 3), 64)});
 }
-std::string Bmp() { return testsupport::EncodeBmp(8, 8, 24, {}, Solid(3, std::string("\xff\x00\x00", 3), 64)); }
+std::string Bmp() {
+  return testsupport::EncodeBmp(8, 8, 24, {}, Solid(3, std::string("\xff\x00\x00", 3), 64));
+}
 std::string Tif() {
   testsupport::TiffSpec spec{8, 8, 3, 8, 2, 1, 0, false, {}, std::string(192, '\xff')};
   return testsupport::EncodeTiff(spec);
@@ -41,8 +45,9 @@ class ScriptImage : public testing::Test {
  protected:
   void SetUp() override {
     previousRecorder_ = SetPicHistoryRecorder([this](const char* path) { history_.push_back(path); });
-    previousBox_ = platform::SetMessageBoxHandler(
-        [this](platform::Window*, std::string_view, std::string_view, uint32_t) { return ++boxes_, platform::kIdOk; });
+    previousBox_ =
+        platform::SetMessageBoxHandler([this](platform::Window*, std::string_view, std::string_view,
+                                              uint32_t) { return ++boxes_, platform::kIdOk; });
     g_searchPaths.DeleteAll();
   }
   void TearDown() override {
@@ -84,8 +89,13 @@ bool Near(uint32_t colour, uint32_t expected) {
 }
 
 TEST_F(ScriptImage, TakesTheFirstExtensionInOrder) {
-  Use({{"bg.jpg", Jpeg()}, {"bg.png", Png()}, {"cg.png", Png()}, {"cg.bmp", Bmp()}, {"ev.bmp", Bmp()},
-       {"tf.tif", Tif()}, {"tf.png", Png()}});
+  Use({{"bg.jpg", Jpeg()},
+       {"bg.png", Png()},
+       {"cg.png", Png()},
+       {"cg.bmp", Bmp()},
+       {"ev.bmp", Bmp()},
+       {"tf.tif", Tif()},
+       {"tf.png", Png()}});
   auto jpeg = LoadScriptImage(source_, "bg", 0, 1);
   ASSERT_TRUE(jpeg);
   EXPECT_EQ(jpeg->Bpp(), 32u);
@@ -162,8 +172,9 @@ TEST_F(ScriptImage, SurfaceFromAnEntryByItsExtension) {
 }
 
 TEST_F(ScriptImage, LoadsFromAnArchiveToo) {
-  testsupport::WriteBytes(dir_ / "s.kva",
-                          testsupport::BuildArchive(6, {{"SYSTEM.png", Png(), true}, {"bg/x.jpg", Jpeg()}}).bytes);
+  testsupport::WriteBytes(
+      dir_ / "s.kva",
+      testsupport::BuildArchive(6, {{"SYSTEM.png", Png(), true}, {"bg/x.jpg", Jpeg()}}).bytes);
   source_ = ArchiveOpen((dir_ / "s.kva").c_str());
   EXPECT_EQ(Colour(LoadScriptImage(source_, "system", 0, 0)), 0x00FF00u);
   EXPECT_TRUE(LoadScriptImage(source_, "BG\\X", 0, 0));

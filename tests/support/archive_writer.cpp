@@ -177,7 +177,9 @@ std::string ReadBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
+bool FileExists(const std::string& path) {
+  return std::filesystem::exists(path);
+}
 
 void WriteFolderTree(const std::string& root, const std::vector<ArchiveFile>& files) {
   for (const ArchiveFile& file : files) {

@@ -73,7 +73,8 @@ std::string EncodePng(const PngSpec& spec) {
   return out;
 }
 
-std::string EncodeJpeg(uint32_t width, uint32_t height, int components, const std::string& samples, int quality) {
+std::string EncodeJpeg(uint32_t width, uint32_t height, int components, const std::string& samples,
+                       int quality) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
   info.err = jpeg_std_error(&errors);
@@ -120,7 +121,8 @@ std::string EncodeTiff(const TiffSpec& spec) {
   }
   if (!spec.colormap.empty()) {
     size_t n = spec.colormap.size() / 3;
-    TIFFSetField(tiff, TIFFTAG_COLORMAP, spec.colormap.data(), spec.colormap.data() + n, spec.colormap.data() + 2 * n);
+    TIFFSetField(tiff, TIFFTAG_COLORMAP, spec.colormap.data(), spec.colormap.data() + n,
+                 spec.colormap.data() + 2 * n);
   }
   size_t rowBytes = (static_cast<size_t>(spec.width) * spec.samples * spec.bits + 7) / 8;
   std::string pixels = spec.rows;

@@ -25,7 +25,7 @@ std::string EncodeJpeg(uint32_t width, uint32_t height, int components, const st
 struct TiffSpec {
   uint32_t width = 1, height = 1;
   uint16_t samples = 3, bits = 8, photometric = 2;
-  uint16_t compression = 1;  // COMPRESSION_*
+  uint16_t compression = 1;   // COMPRESSION_*
   uint32_t rowsPerStrip = 0;  // 0 = leave the tag out
   bool tiled = false;
   std::vector<uint16_t> colormap;  // red, then green, then blue, 2^bits entries each
