@@ -368,3 +368,39 @@ TEST(RefObjectCounts, ReleaseAtZeroDoesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The base class decodes LZSS instead of zlib; no archive version uses it, but it must work.
+class LzssArchive : public Archive3 {
+ public:
+  int32_t ReadDecode(uint8_t* destination) override { return Archive::ReadDecode(destination); }
+  int32_t Extract(const char* name, const char* outPath) override { return Archive::Extract(name, outPath); }
+};
+
+TEST(ArchiveBase, DecodesAndExtractsLzss) {
+  TempDir dir;
+  // Eight literals, then (flags 0x00) a match of 18 bytes from ring position 4078: the literals again.
+  std::string lzss = std::string(
+      "\xff"
+      "abcdefgh"
+      "\x00\xee\xff",
+      12);
+  ArchiveImage image = BuildArchive(3, {{"L.BIN", lzss}});
+  image.Put32(image.FieldOffset(0, 2), 26);  // unpacked size
+  testsupport::WriteBytes(dir / "l.kva", image.bytes);
+  Archive* archive = new LzssArchive;
+  archive->SetDirectory(std::vector<ArchiveEntry3>(1));
+  ASSERT_EQ(archive->Open((dir / "l.kva").c_str()), 1);
+  EXPECT_EQ(Load(archive, "l.bin"),
+            "abcdefgh"
+            "abcdefghabcdefghab");
+  EXPECT_EQ(archive->Extract("L.BIN", (dir / "l.out").c_str()), 0);
+  EXPECT_EQ(testsupport::ReadBytes(dir / "l.out"),
+            "abcdefgh"
+            "abcdefghabcdefghab");
+  EXPECT_EQ(archive->Extract("none", (dir / "n.out").c_str()), 1);
+  ArchiveClose(archive);
+}
+
+}  // namespace
