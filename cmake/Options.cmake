@@ -23,3 +23,9 @@ if(VELDRAN_FUZZ)
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# clang stops constant evaluation far sooner than gcc; the drawing library's blend tables (65,536
+# entries each) are computed at compile time.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options(-fconstexpr-steps=67108864)
+endif()

@@ -1,81 +1,202 @@
 #include "script/variable_table.h"
 
+#include <algorithm>
 #include <cstring>
 
-#include "script/names.h"
+#include "script/script_services.h"
+
+VariableTable g_globalVariables;
+VariableTable g_globalBackup;
+VariableTable g_rollbackVariables;
 
 namespace {
 
-char* CopyText(const char* text) {
-  const std::size_t length = std::strlen(text);
-  char* copy = new char[length + 1];
-  std::memcpy(copy, text, length + 1);
-  return copy;
+uint64_t g_rollbackSnapshot = 0;  // 0: none
+uint64_t g_rollbackSnapshotCounter = 0;
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string IndexKey(uint16_t varType, std::string_view varName) {
+  std::string key;
+  key.reserve(varName.size() + 1);
+  key += static_cast<char>('0' + varType);
+  for (char c : varName) key += UpperAscii(c);
+  return key;
 }
 
 }  // namespace
 
-Variable::Variable(const char* variableName) : name(CopyText(variableName)) {}
+bool NamesEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  return true;
+}
+
+Variable::Variable(uint16_t type, std::string_view varName) : varType(type), name(varName) {}
 
 Variable::~Variable() {
-  ReleaseValue();
-  delete[] name;
+  if (indexedIn_) indexedIn_->Unindex(this);
 }
 
-void Variable::ReleaseValue() {
-  switch (varType) {
-    case kText:
-      delete[] value.text;
-      break;
-    case kNumberArray:
-      delete[] value.numbers;
-      break;
-    case kTextArray:
-      for (uint16_t i = 0; i < count; ++i) delete[] value.texts[i];
-      delete[] value.texts;
-      break;
-    default:
-      break;
+int Variable::SetNumberElement(int32_t index, int32_t value) {
+  if (varType != kVarNumberArray) return 0;
+  numbers[static_cast<std::size_t>(index)] = value;
+  return 1;
+}
+
+int Variable::SetStringElement(int32_t index, std::string value) {
+  if (varType != kVarTextArray) return 0;
+  texts[static_cast<std::size_t>(index)] = std::move(value);
+  return 1;
+}
+
+void Variable::Delete() { delete this; }
+
+Variable* Variable::Clone(ScriptStateGroup* group) const {
+  (void)group;  // every table takes its memory from the general heap
+  auto* copy = new Variable(varType, name);
+  copy->count = count;
+  copy->number = number;
+  copy->text = text;
+  copy->numbers = numbers;
+  copy->texts = texts;
+  return copy;
+}
+
+const std::string& Variable::ElementText(int32_t index) const {
+  static const std::string empty;
+  const std::optional<std::string>& element = texts[static_cast<std::size_t>(index)];
+  return element ? *element : empty;
+}
+
+void Variable::ResizeArray(uint16_t n) {
+  count = n;
+  if (varType == kVarNumberArray)
+    numbers.resize(n, 0);
+  else if (varType == kVarTextArray)
+    texts.resize(n);
+}
+
+VariableTable::~VariableTable() {
+  // A group-owned table is destroyed with its group, when nothing refers to its variables any more,
+  // so releasing them here is as good as detaching them and keeps the memory from leaking.
+  index_.clear();
+  for (ListNode* node = head; node; node = node->next) static_cast<Variable*>(node)->indexedIn_ = nullptr;
+  DeleteAll();
+}
+
+void VariableTable::Index(Variable* variable) const {
+  index_[IndexKey(variable->varType, variable->name)].push_back(variable);
+  variable->indexedIn_ = const_cast<VariableTable*>(this);
+  ++indexedCount_;
+}
+
+void VariableTable::Unindex(Variable* variable) {
+  variable->indexedIn_ = nullptr;
+  auto it = index_.find(IndexKey(variable->varType, variable->name));
+  if (it == index_.end()) return;
+  auto& bucket = it->second;
+  auto pos = std::find(bucket.begin(), bucket.end(), variable);
+  if (pos == bucket.end()) return;
+  bucket.erase(pos);
+  if (bucket.empty()) index_.erase(it);
+  --indexedCount_;
+}
+
+void VariableTable::RebuildIndex() const {
+  for (auto& [key, bucket] : index_)
+    for (Variable* v : bucket) v->indexedIn_ = nullptr;
+  index_.clear();
+  indexedCount_ = 0;
+  for (ListNode* node = head; node; node = node->next) Index(static_cast<Variable*>(node));
+}
+
+Variable* VariableTable::Find(uint16_t varType, std::string_view varName) const {
+  if (indexedCount_ != count) RebuildIndex();
+  auto it = index_.find(IndexKey(varType, varName));
+  if (it == index_.end()) return nullptr;
+  for (Variable* v : it->second)
+    if (v->owner == this) return v;
+  // Something moved a variable out behind the table's back: look again from the list.
+  RebuildIndex();
+  it = index_.find(IndexKey(varType, varName));
+  return it == index_.end() ? nullptr : it->second.front();
+}
+
+void VariableTable::Append(Variable* variable) {
+  if (indexedCount_ != count) RebuildIndex();
+  Insert(nullptr, variable);
+  Index(variable);
+}
+
+Variable* VariableTable::SetNumber(std::string_view varName, int32_t value) {
+  Variable* v = Find(kVarNumber, varName);
+  if (!v) {
+    v = new Variable(kVarNumber, varName);
+    Append(v);
   }
-  value.number = 0;
+  v->number = value;
+  return v;
 }
 
-void Variable::Delete() {
-  delete this;
-}
-
-Variable* VariableTable::Find(uint16_t varType, const char* name) const {
-  for (ListNode* node = head; node; node = node->next) {
-    auto* variable = static_cast<Variable*>(node);
-    if (variable->varType == varType && EqualNoCase(variable->name, name)) return variable;
+Variable* VariableTable::SetString(std::string_view varName, std::string value) {
+  Variable* v = Find(kVarText, varName);
+  if (!v) {
+    v = new Variable(kVarText, varName);
+    Append(v);
   }
-  return nullptr;
+  v->text = std::move(value);
+  return v;
 }
 
-Variable* VariableTable::SetNumber(const char* name, int32_t number) {
-  Variable* variable = Find(Variable::kNumber, name);
-  if (!variable) {
-    variable = new Variable(name);
-    Insert(nullptr, variable);
-  }
-  variable->value.number = number;
-  return variable;
+Variable* VariableTable::CreateArray(uint16_t varType, std::string_view varName, uint16_t n) {
+  auto* v = new Variable(varType, varName);
+  v->ResizeArray(n);
+  Append(v);
+  return v;
 }
 
-Variable* VariableTable::SetString(const char* name, const char* text) {
-  Variable* variable = Find(Variable::kText, name);
-  if (!variable) {
-    variable = new Variable(name);
-    variable->varType = Variable::kText;
-    variable->value.text = nullptr;
-    Insert(nullptr, variable);
-  }
-  char* copy = CopyText(text);
-  delete[] variable->value.text;
-  variable->value.text = copy;
-  return variable;
+Variable* VariableTable::SetStringElement(std::string_view varName, int32_t index, std::string value) {
+  Variable* v = Find(kVarTextArray, varName);
+  if (!v) return nullptr;
+  v->SetStringElement(index, std::move(value));
+  return v;
 }
 
 void VariableTable::Clear() {
+  index_.clear();
+  indexedCount_ = 0;
+  for (ListNode* node = head; node; node = node->next) static_cast<Variable*>(node)->indexedIn_ = nullptr;
   DeleteAll();
+}
+
+void CopyVariables(const VariableTable& from, VariableTable& to) {
+  to.Clear();
+  for (ListNode* node = from.head; node; node = node->next)
+    to.Append(static_cast<const Variable*>(node)->Clone(to.group));
+}
+
+void BackupGlobalVariables() {
+  CopyVariables(g_globalVariables, g_globalBackup);
+  std::memcpy(g_flagsBackup, g_flags, sizeof g_flags);
+}
+
+void ClearGlobalBackup() {
+  g_globalBackup.Clear();
+  std::memset(g_flagsBackup, 0, sizeof g_flagsBackup);
+}
+
+void RestoreGlobalVariables() {
+  CopyVariables(g_globalBackup, g_globalVariables);
+  std::memcpy(g_flags, g_flagsBackup, sizeof g_flags);
+}
+
+uint64_t CurrentRollbackSnapshot() { return g_rollbackSnapshot; }
+
+void DiscardRollbackSnapshot() {
+  g_rollbackVariables.Clear();
+  ClearRollbackFlags();
+  g_rollbackSnapshot = 0;
+  Services().EnableStepBackItem(false);
 }
