@@ -399,23 +399,11 @@ bool PixelOps32::RuleTransition(DibSurface* dst, const Rect* dr, DibSurface* src
 
 // --- Slots 6, 7, 13, 14: compositing onto the destination's alpha -----------------------------------
 
-bool PixelOps32::ImageToDestAlpha(DibSurface* dst, const Rect* dr, DibSurface* src, const Rect* sr,
-                                  const BlitParams* p) {
-  if (!src || src->Bpp() != 32 || ModeOf(p) != 0 || RectSizesDiffer(dr, sr)) return false;
-  uint32_t a;
-  if (!GetConstantAlpha(p, &a)) return false;
-  if (a == 0) return true;
-  Area area;
-  if (!ClipSame(dst, dr, src, sr, &area)) return true;
-  ForRows(dst, src, area, [&](uint32_t* d, int32_t sx, int32_t sy) {
-    const uint32_t* s = src->Pixel32(sx, sy);
-    for (int i = 0; i < area.w; ++i) d[i] = pixel_ref::DestAlphaPixel(s[i], d[i], a);
-  });
-  return true;
-}
+namespace {
 
-bool PixelOps32::ImageAlphaToDestAlpha(DibSurface* dst, const Rect* dr, DibSurface* src, const Rect* sr,
-                                       const BlitParams* p) {
+// Slots 6 and 7: an image layer at the constant opacity, or at that opacity times its own alpha.
+bool ImageOntoDestAlpha(DibSurface* dst, const Rect* dr, DibSurface* src, const Rect* sr, const BlitParams* p,
+                        bool ownAlpha) {
   if (!src || src->Bpp() != 32 || ModeOf(p) != 0 || RectSizesDiffer(dr, sr)) return false;
   uint32_t a;
   if (!GetConstantAlpha(p, &a)) return false;
@@ -425,9 +413,22 @@ bool PixelOps32::ImageAlphaToDestAlpha(DibSurface* dst, const Rect* dr, DibSurfa
   const auto& mul = g_mulTable[a];
   ForRows(dst, src, area, [&](uint32_t* d, int32_t sx, int32_t sy) {
     const uint32_t* s = src->Pixel32(sx, sy);
-    for (int i = 0; i < area.w; ++i) d[i] = pixel_ref::DestAlphaPixel(s[i], d[i], mul[s[i] >> 24]);
+    for (int i = 0; i < area.w; ++i)
+      d[i] = pixel_ref::DestAlphaPixel(s[i], d[i], ownAlpha ? mul[s[i] >> 24] : a);
   });
   return true;
+}
+
+}  // namespace
+
+bool PixelOps32::ImageToDestAlpha(DibSurface* dst, const Rect* dr, DibSurface* src, const Rect* sr,
+                                  const BlitParams* p) {
+  return ImageOntoDestAlpha(dst, dr, src, sr, p, false);
+}
+
+bool PixelOps32::ImageAlphaToDestAlpha(DibSurface* dst, const Rect* dr, DibSurface* src, const Rect* sr,
+                                       const BlitParams* p) {
+  return ImageOntoDestAlpha(dst, dr, src, sr, p, true);
 }
 
 bool PixelOps32::ColorToDestAlpha(DibSurface* dst, const Rect* dr, DibSurface*, const Rect*,
