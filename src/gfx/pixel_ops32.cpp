@@ -449,7 +449,7 @@ bool PixelOps32::ColorToDestAlpha(DibSurface* dst, const Rect* dr, DibSurface*, 
 bool PixelOps32::ColorMaskToDestAlpha(DibSurface* dst, const Rect* dr, DibSurface* src, const Rect* sr,
                                       const BlitParams* p) {
   if (!src || src->Bpp() != 8 || ModeOf(p) != 0 || RectSizesDiffer(dr, sr)) return false;
-  const uint32_t color = p->color;
+  const uint32_t color = p ? p->color : 0;
   if ((color >> 24) == 0) return true;
   Area area;
   if (!ClipSame(dst, dr, src, sr, &area)) return true;

@@ -132,6 +132,16 @@ TEST(Stretch, SmoothStretchKeepsTransparentColourOutInThePlainForm) {
   }
 }
 
+TEST(Stretch, CutFactorsDropTheSmallestOpacities) {
+  for (uint32_t cut : {0u, uint32_t{kBlitSmoothCut}}) {
+    auto src = Filled(2, 2, 0x02FFFFFF), dst = Filled(4, 4, 0xFF000000);
+    const Rect d{0, 0, 4, 4};
+    BlitParams p = Params(kBlitSmooth | kBlitPixelAlpha | cut);
+    ASSERT_TRUE(dst->Blt(&d, src.get(), nullptr, &p));
+    EXPECT_EQ(Blue(Px(*dst, 1, 1)), cut ? 0 : 2) << "opacity 2 weighs 3, or nothing with the cut factors";
+  }
+}
+
 TEST(Stretch, NearestSamplingAndEightBitSources) {
   auto grey = Surface(8, 2, 1);
   grey->Pixels().Colors()[7] = {1, 2, 3, 4};
