@@ -9,7 +9,8 @@
 // AddSat8, SubSat8, Max8, Min8, And, Or, AndNot, SpreadAlpha (each pixel's alpha lane to its four lanes),
 // ExpandMask (kPixels mask bytes, each repeated over its pixel's four bytes), ExpandWeights (16-bit
 // weights, each over its pixel's four lanes), Weights (per-pixel
-// 16-bit opacities in all four lanes of each pixel looked up in the weight table).
+// 16-bit opacities in all four lanes of each pixel looked up in the weight table from da and o
+// given one per 32-bit lane).
 
 #include <cstdint>
 
@@ -169,25 +170,20 @@ struct Rows {
     const R aLanes = V::Set64(0x0001000100010001ull * mulRow[255]);
     const R s8 = V::Set32(color);
     const R alphaByte = V::Set32(0xFF000000u);
+    const R k127 = V::Set64(0x007F007F007F007Full), k255 = V::Set64(0x00FF00FF00FF00FFull);
     int i = 0;
     for (; i + V::kPixels <= n; i += V::kPixels) {
       const R d8 = V::Load(d + i);
-      // o = g_mulTable[colour alpha][mask] in the low byte of each pixel's 32-bit lane.
-      const R spread = V::ExpandMask(mask + i);
-      const R oLo = Div255(V::Add16(V::Mul16(aLanes, V::Lo8(spread)), V::Set64(0x007F007F007F007Full)));
-      const R oHi = Div255(V::Add16(V::Mul16(aLanes, V::Hi8(spread)), V::Set64(0x007F007F007F007Full)));
-      const R o8 = V::Pack(oLo, oHi);  // every byte of a pixel holds o
-      const R da8 = V::SpreadAlpha(d8);
+      // One value per pixel in the low half of its 32-bit lane; the high halves stay 0 throughout.
+      const R o32 = Div255(V::Add16(V::Mul16(aLanes, V::MaskDwords(mask + i)), k127));  // g_mulTable[a][mask]
+      const R da32 = V::AlphaDwords(d8);
       // The new alpha: da + floor(o x (255 - da) / 255), which never exceeds 255.
-      const R k255 = V::Set64(0x00FF00FF00FF00FFull);
-      const R uLo = V::Add16(V::Lo8(da8), Div255(V::Mul16(V::Lo8(o8), V::Sub16(k255, V::Lo8(da8)))));
-      const R uHi = V::Add16(V::Hi8(da8), Div255(V::Mul16(V::Hi8(o8), V::Sub16(k255, V::Hi8(da8)))));
-      const R u8 = V::Pack(uLo, uHi);
+      const R u32 = V::Add16(da32, Div255(V::Mul16(o32, V::Sub16(k255, da32))));
       R mLo, mHi;
-      V::Weights(da8, o8, &mLo, &mHi);
+      V::Weights(da32, o32, &mLo, &mHi);
       const R mixed = V::Pack(Mix(V::Lo8(d8), V::Lo8(s8), V::And(mLo, NoAlpha()), V::Zero()),
                               Mix(V::Hi8(d8), V::Hi8(s8), V::And(mHi, NoAlpha()), V::Zero()));
-      V::Store(d + i, V::Or(V::AndNot(alphaByte, mixed), V::And(alphaByte, u8)));
+      V::Store(d + i, V::Or(V::AndNot(alphaByte, mixed), V::ToAlpha(u32)));
     }
     pixel_ref::ColorMaskToDestAlphaRow(d + i, mask + i, n - i, color, mulRow);
   }
