@@ -382,15 +382,20 @@ bool PixelOps32::RuleTransition(DibSurface* dst, const Rect* dr, DibSurface* src
   }
   uint8_t table[256];
   BuildRuleTable(level, p->softness, a, table);
+  uint16_t ruleWeights[256];
+  for (int v = 0; v < 256; ++v) ruleWeights[v] = static_cast<uint16_t>(Weight(table[v]));
   const Form form = CurrentForm();
   std::vector<uint16_t> weights(static_cast<size_t>(area.w));
   ForRows(dst, area, [&](uint32_t* d, int32_t sx, int32_t sy) {
     const uint32_t* s = src->Pixel32(sx, sy);
     const uint8_t* r = rule ? rule->Pixels().Row(static_cast<int32_t>(ry + (sy - area.s.top))) + rx : nullptr;
-    for (int i = 0; i < area.w; ++i) {
-      uint32_t o = table[r ? r[i] : s[i] >> 24];
-      if (f & kBlitPixelAlpha) o = g_mulTable[o][s[i] >> 24];
-      weights[i] = static_cast<uint16_t>(Weight(o));
+    if (f & kBlitPixelAlpha) {
+      for (int i = 0; i < area.w; ++i)
+        weights[i] = static_cast<uint16_t>(Weight(g_mulTable[table[r[i]]][s[i] >> 24]));
+    } else if (r) {
+      for (int i = 0; i < area.w; ++i) weights[i] = ruleWeights[r[i]];
+    } else {
+      for (int i = 0; i < area.w; ++i) weights[i] = ruleWeights[s[i] >> 24];
     }
     if (form.anyForm && src != dst)
       form.anyForm->blendWeightsRow(d, s, weights.data(), area.w);

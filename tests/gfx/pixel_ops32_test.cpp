@@ -199,6 +199,20 @@ TEST(RuleTransition, TableRampAndInversion) {
   EXPECT_EQ(v[200], 0);
 }
 
+TEST(RuleTransition, PixelAlphaAlsoWeighsByTheSourceAlphaAndTheRuleOffsetApplies) {
+  auto src = Filled(2, 1, 0x80FFFFFF), dst = Filled(2, 1, 0xFF000000), rule = Surface(8, 3, 2);
+  Px8(*rule, 1, 1) = 0;    // rule pixel of source (0, 0) with offset (1, 1): shown
+  Px8(*rule, 2, 1) = 200;  // of source (1, 0): hidden
+  BlitParams p = Params(kBlitRule | kBlitPixelAlpha);
+  p.color = 128;
+  p.mask = rule.get();
+  p.maskX = 1;
+  p.maskY = 1;
+  ASSERT_TRUE(dst->Blt(nullptr, src.get(), nullptr, &p));
+  EXPECT_EQ(Px(*dst, 0, 0), 0xFF808080u) << "g_mulTable[255][128] = 128 weighs 129";
+  EXPECT_EQ(Px(*dst, 1, 0), 0xFF000000u);
+}
+
 TEST(RuleTransition, Refusals) {
   auto src = Filled(4, 4, 0xFFFFFFFF), dst = Filled(4, 4, 0), grey = Surface(8, 4, 4),
        rule = Surface(8, 2, 2);
