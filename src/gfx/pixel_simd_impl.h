@@ -165,6 +165,14 @@ struct Rows {
     pixel_ref::BlendColorMaskRow(Mode, true, d + i, mask + i, n - i, color, mulRow);
   }
 
+  enum class MaskRun { kMixed, kEmpty, kFull };
+  static MaskRun Run(const uint8_t* mask) {
+    uint64_t word = 0;
+    __builtin_memcpy(&word, mask, V::kPixels);
+    constexpr uint64_t kAll = V::kPixels == 8 ? ~0ull : 0xFFFFFFFFull;
+    return word == 0 ? MaskRun::kEmpty : word == kAll ? MaskRun::kFull : MaskRun::kMixed;
+  }
+
   static void ColorMaskToDestAlpha(uint32_t* d, const uint8_t* mask, int n, uint32_t color,
                                    const uint8_t* mulRow) {
     const R aLanes = V::Set64(0x0001000100010001ull * mulRow[255]);
@@ -172,8 +180,18 @@ struct Rows {
     const R alphaByte = V::Set32(0xFF000000u);
     const R k127 = V::Set64(0x007F007F007F007Full), k255 = V::Set64(0x00FF00FF00FF00FFull);
     int i = 0;
+    const R opaque = V::Set32(color | 0xFF000000u);
+    const bool fullOpacity = mulRow[255] == 255;
     for (; i + V::kPixels <= n; i += V::kPixels) {
       const R d8 = V::Load(d + i);
+      // Glyph masks are mostly empty or full. Coverage 0 leaves a pixel that has any alpha as it is;
+      // full coverage at full opacity gives the colour, opaque (weight 255, union 255).
+      const MaskRun run = Run(mask + i);
+      if (run == MaskRun::kEmpty && !V::AnyZeroAlpha(d8)) continue;
+      if (run == MaskRun::kFull && fullOpacity) {
+        V::Store(d + i, opaque);
+        continue;
+      }
       // One value per pixel in the low half of its 32-bit lane; the high halves stay 0 throughout.
       const R o32 = Div255(V::Add16(V::Mul16(aLanes, V::MaskDwords(mask + i)), k127));  // g_mulTable[a][mask]
       const R da32 = V::AlphaDwords(d8);
