@@ -63,6 +63,7 @@ struct Avx2 {
     const reg alpha = _mm256_and_si256(v, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
     return _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, _mm256_setzero_si256())) != 0;
   }
+  static bool AllZero(reg v) { return _mm256_testz_si256(v, v) != 0; }
   static reg AlphaDwords(reg v) { return _mm256_srli_epi32(v, 24); }
   static reg ToAlpha(reg v) { return _mm256_slli_epi32(v, 24); }
   static void Weights(reg da32, reg o32, reg* lo, reg* hi) {

@@ -195,6 +195,11 @@ struct Rows {
       // One value per pixel in the low half of its 32-bit lane; the high halves stay 0 throughout.
       const R o32 = Div255(V::Add16(V::Mul16(aLanes, V::MaskDwords(mask + i)), k127));  // g_mulTable[a][mask]
       const R da32 = V::AlphaDwords(d8);
+      // A transparent layer takes the colour exactly (weight 255) with alpha o: text on a new canvas.
+      if (V::AllZero(da32)) {
+        V::Store(d + i, V::Or(V::AndNot(alphaByte, s8), V::ToAlpha(o32)));
+        continue;
+      }
       // The new alpha: da + floor(o x (255 - da) / 255), which never exceeds 255.
       const R u32 = V::Add16(da32, Div255(V::Mul16(o32, V::Sub16(k255, da32))));
       R mLo, mHi;

@@ -61,6 +61,7 @@ struct Sse2 {
     const reg alpha = _mm_and_si128(v, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
     return _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) != 0;
   }
+  static bool AllZero(reg v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xFFFF; }
   static reg AlphaDwords(reg v) { return _mm_srli_epi32(v, 24); }
   static reg ToAlpha(reg v) { return _mm_slli_epi32(v, 24); }
   // Weights of g_weightTable[da][o] for each pixel, in all four 16-bit lanes of the pixel.

@@ -152,7 +152,7 @@ TEST(SimdDifferential, RowKernelsOverAllModesAndLengths) {
           // Every other row: glyph-like runs, an opaque colour and some transparent destination pixels.
           if (mode % 2) {
             mask[i] = (i / 8) % 2 ? 255 : 0;
-            if (any(rng) % 4 == 0) d[i] &= 0x00FFFFFFu;
+            if (any(rng) % 4 == 0 || mode == 5) d[i] &= 0x00FFFFFFu;  // mode 5: a new, transparent canvas
           }
         }
         const uint32_t a = any(rng) & 0xFF, color = mode % 2 ? any(rng) | 0xFF000000u : any(rng);
