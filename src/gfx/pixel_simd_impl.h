@@ -4,13 +4,14 @@
 // unsigned 16-bit lanes whose intermediate values stay below 65536, so every lane gives exactly what
 // the scalar packed-integer form gives. Row ends shorter than a vector run the scalar reference.
 //
-// V provides: reg, kPixels, Load, Store, Set32, Set64, Zero, Lo8, Hi8 (bytes to 16-bit lanes),
-// Pack (16-bit lanes to bytes, saturating), Add16, Sub16, Mul16 (low half), MulHi16, Shr8, Shr7, Min16,
-// AddSat8, SubSat8, Max8, Min8, And, Or, AndNot, SpreadAlpha (each pixel's alpha lane to its four lanes),
-// ExpandMask (kPixels mask bytes, each repeated over its pixel's four bytes), ExpandWeights (16-bit
-// weights, each over its pixel's four lanes), Weights (per-pixel
-// 16-bit opacities in all four lanes of each pixel looked up in the weight table from da and o
-// given one per 32-bit lane).
+// V provides: reg, kPixels, Load, Store, Set32, Set64, Zero, Lo8 and Hi8 (bytes to 16-bit lanes), Pack
+// (16-bit lanes to bytes, saturating), Add16, Sub16, Mul16 (low half), MulHi16, Shr8, Shr7, Min16,
+// AddSat8, SubSat8, Max8, Min8, And, Or, AndNot; SpreadAlpha (each pixel's alpha over its four bytes);
+// ExpandMask (kPixels mask bytes, each over its pixel's four bytes); ExpandWeights (kPixels 16-bit
+// weights, each over its pixel's four lanes); MaskDwords (kPixels mask bytes, one per 32-bit lane);
+// AlphaDwords and ToAlpha (a pixel's alpha to the low byte of its 32-bit lane and back); AllZero and
+// AnyZeroAlpha; Weights (the weights of g_weightTable[da][o], da and o given one per 32-bit lane, in
+// all four 16-bit lanes of each pixel).
 
 #include <cstdint>
 
