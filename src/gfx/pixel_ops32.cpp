@@ -115,7 +115,7 @@ bool CopyRowsAsOneBlock(DibSurface* dst, const DibSurface* src, const Area& a) {
   return true;
 }
 
-// Every 32-bit row of a clipped area, destination and source.
+// Every row of a clipped area: the destination row and the source column and row.
 template <class F>
 void ForRows(const DibSurface* dst, const Area& a, F&& f) {
   for (int j = 0; j < a.h; ++j) f(dst->Pixel32(a.d.left, a.d.top + j), a.s.left, a.s.top + j);
@@ -123,7 +123,7 @@ void ForRows(const DibSurface* dst, const Area& a, F&& f) {
 
 // --- Stretched blends ------------------------------------------------------------------------------
 
-// The stretched image blend in mode 0; `opacity` gives the per-sample opacity weight.
+// The stretched image blend in mode 0; `weigh` gives the weight of each sample.
 template <class Weigh>
 bool StretchBlend(DibSurface* dst, const Rect* dr, DibSurface* src, const Rect* sr, bool smooth,
                   bool substitute, Weigh&& weigh) {
