@@ -170,6 +170,11 @@ TEST(PackedDibHeader, AttachWithLengthRejectsTablesAndRowsThatDoNotFit) {
   info->bmiHeader.biBitCount = 16;
   info->bmiHeader.biClrUsed = 0x40000000;
   EXPECT_FALSE(bigClr16.Attach(info, block.size(), nullptr));
+  // A colour count that wraps to 0 once the three masks are added (found by the fuzzer).
+  PackedDib wrapped;
+  info->bmiHeader.biCompression = kBiBitfields;
+  info->bmiHeader.biClrUsed = 0xFFFFFFFD;
+  EXPECT_FALSE(wrapped.Attach(info, block.size(), nullptr));
   EXPECT_EQ(bigClr16.Info(), nullptr) << "a failed attach leaves the object unchanged";
 
   // Indices past a short table read as black.
@@ -184,6 +189,19 @@ TEST(PackedDibHeader, AttachWithLengthRejectsTablesAndRowsThatDoNotFit) {
   ASSERT_TRUE(wide.ConvertFrom(0, 0, &pal, nullptr));
   const uint8_t expect[] = {40, 50, 60, 0, 0, 0};
   EXPECT_EQ(std::memcmp(wide.Row(0), expect, 6), 0);
+}
+
+TEST(PackedDibHeader, AttachingReleasesAnOwnedBlockAndNeverFreesTheAttachedOne) {
+  std::vector<uint8_t> block(40 + 4 * 2 + 4, 0);
+  BitmapInfoHeader h{40, 1, 1, 1, 8, 0, 0, 0, 0, 2, 0};
+  std::memcpy(block.data(), &h, sizeof h);
+  {
+    PackedDib dib;
+    ASSERT_TRUE(dib.Create(2, 2, 32));
+    ASSERT_TRUE(dib.Attach(reinterpret_cast<BitmapInfo*>(block.data()), block.size(), nullptr));
+    EXPECT_FALSE(dib.Owns());
+  }  // the sanitizer build catches a free of `block` or a leak of the created block here
+  EXPECT_EQ(block[0], 40);
 }
 
 TEST(PackedDibHeader, SizesThatDoNotFitAreRefused) {
