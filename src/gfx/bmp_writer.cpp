@@ -1,6 +1,7 @@
 #include "gfx/bmp_writer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -119,5 +120,9 @@ bool DibSurface::SaveBmp(const char* path, const Rect* area) const {
   MmioFile file;
   if (!file.Open(path, MmioFile::kWrite | MmioFile::kCreate)) return false;
   BmpWriter writer(BmpWriter::kWrite32As24);
-  return writer.Write(&file, &Pixels(), area);
+  const bool written = writer.Write(&file, &Pixels(), area);
+  if (file.Close() && written) return true;
+  // A picture that could not be written whole is not left behind as an empty or cut-off file.
+  std::remove(path);
+  return false;
 }

@@ -86,6 +86,7 @@ TEST_F(BmpFiles, RowsArePaddedAndAreasCut) {
   EXPECT_EQ(b.size(), 54u + 2 * 8);
   const Rect outside{10, 0, 20, 3};
   EXPECT_FALSE(s->SaveBmp(Path("outside.bmp").c_str(), &outside));
+  EXPECT_FALSE(fs::exists(Path("outside.bmp"))) << "a failed save leaves no empty file behind";
 }
 
 TEST_F(BmpFiles, EightBitSurfaceKeepsItsTableAndIndices) {
