@@ -192,7 +192,10 @@ class SdlBackend : public Backend {
       return;
     }
     // No vertical sync: the program has no frame cap and must never wait on the display.
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    // The offscreen driver has no GPU behind it; asking for one only loads GL libraries for nothing.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    bool offscreen = driver && std::strcmp(driver, "offscreen") == 0;
+    if (!offscreen) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
       DebugWrite(std::string("SDL renderer: ") + SDL_GetError() + "\n");
