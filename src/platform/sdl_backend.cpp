@@ -661,16 +661,19 @@ class SdlBackend : public Backend {
         m.done = true;
       }
     };
+    bool enter = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+                 ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
     if (buttons == kMbYesNo) {
       button("\xe3\x81\xaf\xe3\x81\x84 (Y)", kIdYes, true);       // "はい"
       button("\xe3\x81\x84\xe3\x81\x84\xe3\x81\x88 (N)", kIdNo, false);  // "いいえ"
+      if (enter) m.answer = (m.flags & kMbDefButton2) ? kIdNo : kIdYes, m.done = true;
       if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) m.done = true;
       if (ImGui::IsKeyPressed(SDL_SCANCODE_Y, false)) m.answer = kIdYes, m.done = true;
       if (ImGui::IsKeyPressed(SDL_SCANCODE_N, false)) m.answer = kIdNo, m.done = true;
     } else {
       button("OK", kIdOk, true);
       if (buttons == kMbOkCancel) button("\xe3\x82\xad\xe3\x83\xa3\xe3\x83\xb3\xe3\x82\xbb\xe3\x83\xab", kIdCancel, false);
-      if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false)) m.answer = kIdOk, m.done = true;
+      if (enter) m.answer = (buttons == kMbOkCancel && (m.flags & kMbDefButton2)) ? kIdCancel : kIdOk, m.done = true;
       if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) m.done = true;
     }
   }

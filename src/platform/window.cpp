@@ -541,9 +541,22 @@ void WaitMessage(int timeoutMs) {
 }
 
 bool TranslateMessage(const Message& message) {
-  // Characters arrive as WM_CHAR from the backends' text input already.
-  (void)message;
-  return false;
+  // Printable characters arrive as WM_CHAR from the backends' text input; the keys that type a
+  // control character (Return, Escape, Backspace, Tab, Ctrl+letter) give theirs here.
+  if (message.message != kWmKeyDown) return false;
+  uint32_t held = message.modifiers & (kModShift | kModControl | kModAlt);
+  WParam character = 0;
+  switch (message.wParam) {
+    case kVkReturn: character = '\r'; break;
+    case kVkEscape: character = 0x1B; break;
+    case kVkBack: character = 0x08; break;
+    case kVkTab: character = '\t'; break;
+    default:
+      if ((held & ~kModShift) == kModControl && message.wParam >= 'A' && message.wParam <= 'Z')
+        character = message.wParam - 'A' + 1;
+  }
+  if (!character) return false;
+  return PostMessageRecord({message.window, kWmChar, character, message.lParam & 0xFFFF, 0});
 }
 
 LResult DispatchMessage(const Message& message) {
