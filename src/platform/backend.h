@@ -75,6 +75,7 @@ struct NativeWindow {
   bool fullScreen = false;
   bool needsPaint = false;
   bool alive = true;
+  bool destroying = false;
   std::vector<uint32_t> pixels;
   FrameBuffer frame;
   std::unique_ptr<DialogState> dialog;

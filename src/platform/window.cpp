@@ -247,7 +247,8 @@ WindowHandle CreateWindowEx(uint32_t exStyle, std::string_view className, std::s
 
 bool DestroyWindow(WindowHandle window) {
   NativeWindow* w = FindWindow(window);
-  if (!w) return false;
+  if (!w || w->destroying) return false;
+  w->destroying = true;  // a handler that destroys its own window again changes nothing
   // Dialogs and other windows owned by this one go first, as their owner disappears.
   for (NativeWindow* other : AllWindows())
     if (other->parent == window) DestroyWindow(other->Handle());

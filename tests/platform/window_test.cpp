@@ -152,6 +152,29 @@ TEST_F(Windows, SetCursorReportsChangesOnly) {
   EXPECT_EQ(session_.CursorChanges(), (std::vector<CursorHandle>{arrow, nullptr}));
 }
 
+int g_destroys = 0;
+LResult DestroysAgain(WindowHandle window, uint32_t message, WParam wParam, LParam lParam) {
+  if (message == kWmDestroy) {
+    ++g_destroys;
+    DestroyWindow(window);  // a handler tearing down its own window once more
+  }
+  return DefWindowProcedure(window, message, wParam, lParam);
+}
+
+TEST(WindowLifetime, CloseDestroysOnceEvenWhenAHandlerDestroysAgain) {
+  headless::Session session;
+  WindowClassDesc desc;
+  desc.className = "AGAIN";
+  desc.procedure = DestroysAgain;
+  RegisterWindowClass(desc);
+  WindowHandle window = CreateWindowEx(0, "AGAIN", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  SendMessage(window, kWmClose, 0, 0);  // the default procedure destroys the window
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(g_destroys, 1);
+  EXPECT_FALSE(DestroyWindow(window));
+  UnregisterWindowClass("AGAIN");
+}
+
 TEST(PictureFit, LetterboxesAndMapsPointsBack) {
   // 800x600 on a 1920x1080 desktop: scaled to 1440x1080, bars of 240 left and right.
   PictureLayout layout = FitPicture(800, 600, 1920, 1080);
