@@ -532,6 +532,23 @@ class SdlBackend : public Backend {
     ImGui::EndDisabled();
   }
 
+  // Keeps what the user types within the edit's rules as it is typed: digits only for a number
+  // edit, and no more CP932 bytes than its limit (cut on a character boundary).
+  static int EditCallback(ImGuiInputTextCallbackData* data) {
+    const auto* c = static_cast<const ControlState*>(data->UserData);
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackCharFilter)
+      return data->EventChar >= '0' && data->EventChar <= '9' ? 0 : 1;
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackEdit && c->limit) {
+      std::string cp932 = Utf8ToCp932(std::string_view(data->Buf, data->BufTextLen));
+      if (cp932.size() > c->limit) {
+        std::string kept = Cp932ToUtf8(std::string_view(cp932).substr(0, Cp932PrefixLength(cp932, c->limit)));
+        data->DeleteChars(0, data->BufTextLen);
+        data->InsertChars(0, kept.c_str());
+      }
+    }
+    return 0;
+  }
+
   void DrawControl(NativeWindow& dialog, const ControlState& c, float top) {
     WindowHandle handle = dialog.Handle();
     ImGui::SetCursorPos(ImVec2(static_cast<float>(c.rect.left), top + c.rect.top));
@@ -553,13 +570,14 @@ class SdlBackend : public Backend {
           buffer.assign(utf8.begin(), utf8.end());
           buffer.resize(std::max<size_t>(buffer.size() + 256, 1024), '\0');
         }
-        ImGuiInputTextFlags flags = 0;
-        if (c.style & kEsNumber) flags |= ImGuiInputTextFlags_CharsDecimal;
+        ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackEdit;
+        if (c.style & kEsNumber) flags |= ImGuiInputTextFlags_CallbackCharFilter;
         if (c.style & kEsReadOnly) flags |= ImGuiInputTextFlags_ReadOnly;
         if (modals_.back().firstFrame && modals_.back().dialog == handle && dialog.dialog->focus == c.id)
           ImGui::SetKeyboardFocusHere();
         ImGui::SetNextItemWidth(size.x);
-        if (ImGui::InputText(id.c_str(), buffer.data(), buffer.size(), flags))
+        if (ImGui::InputText(id.c_str(), buffer.data(), buffer.size(), flags, EditCallback,
+                             const_cast<ControlState*>(&c)))
           actions_.push_back({Action::kType, handle, c.id, 0, Utf8ToCp932(buffer.data())});
         if (ImGui::IsItemActivated()) actions_.push_back({Action::kFocus, handle, c.id, 0, {}});
         if (ImGui::IsItemActive()) activeEdit_ = {handle, c.id};
@@ -611,9 +629,13 @@ class SdlBackend : public Backend {
     if (dialog) {
       // The dialog's own place: desktop coordinates relative to the SDL window.
       Point origin = host_->fullScreen ? Point{DesktopRect().left, DesktopRect().top} : host_->position;
-      ImGui::SetNextWindowPos(ImVec2(static_cast<float>(dialog->position.x - origin.x),
-                                     static_cast<float>(dialog->position.y - origin.y)),
-                              ImGuiCond_Always);
+      ImVec2 area = ImGui::GetMainViewport()->Size;
+      // Kept inside the window, whatever it was placed over.
+      float x = std::clamp(static_cast<float>(dialog->position.x - origin.x), 0.0f,
+                           std::max(0.0f, area.x - dialog->clientWidth));
+      float y = std::clamp(static_cast<float>(dialog->position.y - origin.y), 0.0f,
+                           std::max(0.0f, area.y - dialog->clientHeight - titleBar));
+      ImGui::SetNextWindowPos(ImVec2(x, y), ImGuiCond_Always);
       ImGui::SetNextWindowSize(ImVec2(static_cast<float>(dialog->clientWidth),
                                       static_cast<float>(dialog->clientHeight) + titleBar));
       flags |= ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <set>
 
@@ -228,6 +229,57 @@ TEST(SdlBackend, MenuBarDialogAndPictureInThePresentedFrame) {
   DestroyWindow(window);
   DestroyMenu(menu);
   UnregisterWindowClass("VELDRAN");
+  sdl::Stop();
+}
+
+intptr_t NumberProc(WindowHandle dialog, uint32_t message, WParam wParam, LParam) {
+  if (message == kWmInitDialog) {
+    SetEditLimit(dialog, 1026, 3);
+    return 1;
+  }
+  if (message == kWmCommand && LoWord(wParam) == kIdButtonOk) EndDialog(dialog, 1);
+  return 0;
+}
+
+TEST(SdlBackend, TypingIntoANumberEditKeepsDigitsWithinTheLimit) {
+  std::string typed;
+  sdl::Options options;
+  options.onModalFrame = [&](WindowHandle modal, int frame) {
+    if (frame == 3) {
+      SDL_Event e{};
+      e.type = SDL_TEXTINPUT;
+      e.text.windowID = 1;
+      std::strcpy(e.text.text, "12a34");
+      SDL_PushEvent(&e);
+    }
+    if (frame == 8) {
+      typed = GetDlgItemText(modal, 1026, 100);
+      EndDialog(modal, 2);
+    }
+  };
+  {
+    [[maybe_unused]] LibrarySetUp quiet;
+    ASSERT_TRUE(sdl::Start(options));
+  }
+  WindowClassDesc desc;
+  desc.className = "TYPING";
+  desc.procedure = Plain;
+  RegisterWindowClass(desc);
+  std::optional<LibrarySetUp> quiet(std::in_place);
+  WindowHandle window =
+      CreateWindowEx(0, "TYPING", "", kWsVisible, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+  quiet.reset();
+  DialogTemplate t;
+  t.title = Utf8ToCp932("数値入力");
+  t.width = 240;
+  t.height = 90;
+  t.controls = {{1026, ControlKind::kEdit, "", {10, 10, 230, 32}, kEsNumber, 0},
+                {1, ControlKind::kButton, "OK", {10, 50, 110, 80}, kBsDefault, 0}};
+  RegisterDialogTemplate(111, t);
+  EXPECT_EQ(DialogBoxParam(nullptr, 111, window, NumberProc, 0), 2);
+  EXPECT_EQ(typed, "123");
+  DestroyWindow(window);
+  UnregisterWindowClass("TYPING");
   sdl::Stop();
 }
 
