@@ -80,6 +80,25 @@ TEST_F(Windows, SendMessageFromAnotherThreadIsServedByTheUiThreadsPump) {
   EXPECT_EQ(g_procThread, std::this_thread::get_id());
 }
 
+TEST_F(Windows, MenuAndCaptionChangesFromAnotherThreadAreMadeByTheUiThread) {
+  std::atomic<uint32_t> previous{0};
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    previous = EnableMenuItem(menu_, 1, kMfGrayed);
+    SetWindowText(window_, "from a script");
+    done = true;
+  });
+  Message m;
+  for (int rounds = 0; !done && rounds < 2000; ++rounds) {
+    while (PeekMessage(&m, true)) DispatchMessage(m);
+    WaitMessage(5);
+  }
+  worker.join();
+  EXPECT_EQ(previous.load(), 0u);
+  EXPECT_EQ(GetMenuState(menu_, 1, kMfByCommand), kMfGrayed);
+  EXPECT_EQ(GetWindowText(window_), "from a script");
+}
+
 TEST_F(Windows, PostedMessagesComeInOrderAndPaintOnlyWhenTheQueueIsEmpty) {
   Message m;
   while (PeekMessage(&m, true)) DispatchMessage(m);  // the first paint
