@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -241,7 +242,7 @@ intptr_t NumberProc(WindowHandle dialog, uint32_t message, WParam wParam, LParam
   return 0;
 }
 
-TEST(SdlBackend, TypingIntoANumberEditKeepsDigitsWithinTheLimit) {
+TEST(SdlBackend, AModalFiltersTypingHoldsTheCloseAndDropsItsKeys) {
   std::string typed;
   sdl::Options options;
   options.onModalFrame = [&](WindowHandle modal, int frame) {
@@ -251,6 +252,15 @@ TEST(SdlBackend, TypingIntoANumberEditKeepsDigitsWithinTheLimit) {
       e.text.windowID = 1;
       std::strcpy(e.text.text, "12a34");
       SDL_PushEvent(&e);
+      // A close request and an accelerator's keys while the modal runs.
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+      SDL_Event key{};
+      key.type = SDL_KEYDOWN;
+      key.key.windowID = 1;
+      key.key.keysym.scancode = SDL_SCANCODE_F10;
+      SDL_PushEvent(&key);
     }
     if (frame == 8) {
       typed = GetDlgItemText(modal, 1026, 100);
@@ -278,6 +288,14 @@ TEST(SdlBackend, TypingIntoANumberEditKeepsDigitsWithinTheLimit) {
   RegisterDialogTemplate(111, t);
   EXPECT_EQ(DialogBoxParam(nullptr, 111, window, NumberProc, 0), 2);
   EXPECT_EQ(typed, "123");
+  // The close waited for the modal to return; the keys pressed in it are gone.
+  std::vector<uint32_t> after;
+  Message m;
+  while (PeekMessage(&m, true))
+    if (m.message != kWmPaint) after.push_back(m.message);
+    else BeginPaint(m.window, nullptr);
+  EXPECT_EQ(std::count(after.begin(), after.end(), kWmClose), 1);
+  EXPECT_EQ(std::count(after.begin(), after.end(), kWmSysKeyDown), 0);
   DestroyWindow(window);
   UnregisterWindowClass("TYPING");
   sdl::Stop();
