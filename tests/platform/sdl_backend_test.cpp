@@ -40,7 +40,9 @@ using namespace platform;
 constexpr uint32_t kPicture = 0xFF2050A0;
 constexpr uint32_t kStripe = 0xFFE0C040;
 
-LResult Plain(WindowHandle w, uint32_t m, WParam wp, LParam lp) { return DefWindowProcedure(w, m, wp, lp); }
+LResult Plain(WindowHandle w, uint32_t m, WParam wp, LParam lp) {
+  return DefWindowProcedure(w, m, wp, lp);
+}
 
 MenuHandle JapaneseMenu() {
   auto text = [](const char* utf8) { return Utf8ToCp932(utf8); };
@@ -147,8 +149,9 @@ TEST(SdlBackend, MenuBarDialogAndPictureInThePresentedFrame) {
   Rect outer = AdjustWindowRect(picture, kWsCaption, true);
   MenuHandle menu = JapaneseMenu();
   std::optional<LibrarySetUp> quiet(std::in_place);
-  WindowHandle window = CreateWindowEx(0, "VELDRAN", "VELDRAN", kWsVisible | kWsCaption, outer.left, outer.top,
-                                       outer.Width(), outer.Height(), nullptr, menu, nullptr, nullptr);
+  WindowHandle window =
+      CreateWindowEx(0, "VELDRAN", "VELDRAN", kWsVisible | kWsCaption, outer.left, outer.top, outer.Width(),
+                     outer.Height(), nullptr, menu, nullptr, nullptr);
   quiet.reset();
   ASSERT_NE(window, nullptr);
   Rect client;
@@ -215,7 +218,8 @@ TEST(SdlBackend, MenuBarDialogAndPictureInThePresentedFrame) {
   sdl::Capture full = sdl::LastPresentedFrame();
   ASSERT_GT(full.width, 0);
   PictureLayout layout = FitPicture(800, 600, full.width, full.height);
-  Region fitted = Survey(full, layout.x + 20, layout.y + 2, layout.x + layout.width - 20, layout.y + layout.height);
+  Region fitted =
+      Survey(full, layout.x + 20, layout.y + 2, layout.x + layout.width - 20, layout.y + layout.height);
   EXPECT_EQ(fitted.pictureColour, fitted.total);
   if (layout.x > 0) {
     EXPECT_EQ(Survey(full, 0, 0, layout.x, full.height).pictureColour, 0);
@@ -292,8 +296,10 @@ TEST(SdlBackend, AModalFiltersTypingHoldsTheCloseAndDropsItsKeys) {
   std::vector<uint32_t> after;
   Message m;
   while (PeekMessage(&m, true))
-    if (m.message != kWmPaint) after.push_back(m.message);
-    else BeginPaint(m.window, nullptr);
+    if (m.message != kWmPaint)
+      after.push_back(m.message);
+    else
+      BeginPaint(m.window, nullptr);
   EXPECT_EQ(std::count(after.begin(), after.end(), kWmClose), 1);
   EXPECT_EQ(std::count(after.begin(), after.end(), kWmSysKeyDown), 0);
   DestroyWindow(window);
@@ -305,7 +311,8 @@ TEST(SdlBackend, AModalFiltersTypingHoldsTheCloseAndDropsItsKeys) {
 // presses that count for the picture only when they start on it.
 std::vector<Message> g_messages;
 LResult Keep(WindowHandle w, uint32_t m, WParam wp, LParam lp) {
-  if (m == kWmKeyDown || m == kWmSysKeyDown || m == kWmChar || m == kWmCommand) g_messages.push_back({w, m, wp, lp, 0});
+  if (m == kWmKeyDown || m == kWmSysKeyDown || m == kWmChar || m == kWmCommand)
+    g_messages.push_back({w, m, wp, lp, 0});
   return DefWindowProcedure(w, m, wp, lp);
 }
 
