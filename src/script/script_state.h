@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 #include "script/errors.h"
 #include "script/list.h"
@@ -192,8 +193,11 @@ class ScriptStateGroup : public TypedList {
   // Requests to the host; the base group answers every one with 0.
   virtual uintptr_t Request(uint32_t code, uintptr_t a, uintptr_t b);
 
-  // Compiles a script text into the statement list; throws ExceptionHandle on the first error.
+  // Compiles a NUL-terminated script text into the statement list; throws ExceptionHandle on the
+  // first error. A text whose first byte is 0 carries a 128-byte header: the unsized form relies on
+  // the caller's buffer holding it, the sized one reads a text too short for it as empty.
   int32_t Compile(const char* text, const char* name);
+  int32_t Compile(const char* text, std::size_t size, const char* name);
 
   void* Alloc(std::size_t size);
   void Free(void* p);
@@ -255,4 +259,5 @@ class ScriptStateGroup : public TypedList {
   // Compilation only: the first error met while parsing, thrown once the parser has unwound.
   std::exception_ptr pendingError;
   std::string tokenBuffer;
+  std::unordered_set<int32_t> generatedLabels;  // numbers whose LABEL has been emitted
 };

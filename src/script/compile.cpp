@@ -1,0 +1,55 @@
+// The compile entry point: sets up the reader over a script text, runs the parser, ends the list with
+// a RETURN, and turns the first error into the fatal error the host reports.
+#include <cstring>
+
+#include "script/debug_printf.h"
+#include "script/grammar.h"
+#include "script/syntax_error.h"
+
+void ReportSyntaxError(ScriptStateGroup* group, const char* message) {
+  if (group->pendingError) return;  // the first error is the one reported
+  DebugPrintf("%s(%d): %s\n", group->FileName(), -1, message);
+  ExceptionHandle record(group->FileName(), group->line);
+  ExceptionHandle out;
+  record.Set(out, ExceptionHandle::kError, nullptr, "%s", message);
+  group->pendingError = std::make_exception_ptr(out);
+}
+
+int32_t ScriptStateGroup::Compile(const char* source, const char* name) {
+  return Compile(source, SIZE_MAX, name);
+}
+
+int32_t ScriptStateGroup::Compile(const char* source, std::size_t size, const char* name) {
+  fileName = name ? name : "";
+  // A text that opens with a 128-byte header starts behind it; one too short to hold it reads as
+  // empty rather than past its end.
+  static char empty[1] = {0};
+  const bool tooShortForHeader = source[0] == '\0' && size <= 128;
+  blockDepth = 0;
+  labelCounter = 0;
+  includeDepth = 0;
+  generatedLabels.clear();
+  pendingError = nullptr;
+  try {
+    StartText(tooShortForHeader ? empty : const_cast<char*>(source));
+    if (tooShortForHeader) readPtr = empty;
+    yyparse(this);
+    if (pendingError) {
+      std::exception_ptr error = pendingError;
+      pendingError = nullptr;
+      std::rethrow_exception(error);
+    }
+    ScriptState* end = NewState();
+    end->code = kCmdReturn;
+    Insert(nullptr, end);
+  } catch (const TextScript::ScriptError2& error) {
+    pendingError = nullptr;
+    lastError = error;
+    DebugPrintf("%s(%d): Compile Error: %s\n", FileName(), error.line, error.message);
+    ExceptionHandle record(FileName(), error.line);
+    ExceptionHandle out;
+    record.Set(out, ExceptionHandle::kError, nullptr, "%s", error.message);
+    throw out;
+  }
+  return 0;
+}
