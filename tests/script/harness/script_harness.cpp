@@ -1,0 +1,146 @@
+#include "script/harness/script_harness.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/text_encoding.h"
+#include "script/flags.h"
+#include "script/run_state.h"
+#include "script/variable_table.h"
+
+namespace testing_support {
+
+std::string Sjis(const std::string& utf8) { return platform::Utf8ToCp932(utf8); }
+std::string Utf8(const std::string& cp932) { return platform::Cp932ToUtf8(cp932); }
+
+ScriptHarness::ScriptHarness() {
+  g_globalVariables.Clear();
+  ClearGlobalBackup();
+  DiscardRollbackSnapshot();
+  ClearFlags();
+  g_exitRequested = 0;
+  g_exitCode = 0;
+  g_randomOrderCount = 0;
+  services.stepBackItem.clear();
+}
+
+ScriptHarness::~ScriptHarness() {
+  group.reset();
+  g_globalVariables.Clear();
+  ClearGlobalBackup();
+  DiscardRollbackSnapshot();
+  ClearFlags();
+  g_forkScripts.reset();
+}
+
+bool ScriptHarness::Compile(const std::string& utf8Source, const std::string& fileName) {
+  group = std::make_unique<ScriptStateGroup>();
+  compileError.clear();
+  try {
+    std::string source = Sjis(utf8Source);
+    group->Compile(source.c_str(), fileName.c_str());
+    return true;
+  } catch (const ExceptionHandle& e) {
+    compileError = Utf8(e.Message);
+    return false;
+  }
+}
+
+RunOutcome ScriptHarness::Guard(const std::function<int32_t()>& run) {
+  RunOutcome outcome;
+  try {
+    outcome.code = run();
+  } catch (const ExceptionHandle& e) {
+    outcome.fatal = true;
+    outcome.fatalMessage = Utf8(e.Message);
+    outcome.fatalLine = e.Line;
+    outcome.fatalSource = e.Source;
+  } catch (const FrameBudgetExceeded&) {
+    outcome.budgetExceeded = true;
+  }
+  return outcome;
+}
+
+RunOutcome ScriptHarness::Run(const std::string& utf8Source, const char* label, bool topLevel) {
+  if (!Compile(utf8Source)) {
+    ADD_FAILURE() << "compile error: " << compileError;
+    return {};
+  }
+  return Start(label, topLevel);
+}
+
+RunOutcome ScriptHarness::Start(const char* label, bool topLevel) {
+  group->runNesting = topLevel ? 0 : 1;
+  if (!topLevel) ClearFlags();
+  return Guard([&] { return group->Start(label); });
+}
+
+RunOutcome ScriptHarness::RunForked(const char* label) {
+  return Guard([&] { return group->Run(label); });
+}
+
+RunOutcome ScriptHarness::RunCall(const char* label) {
+  return Guard([&] { return group->Call(label); });
+}
+
+namespace {
+
+const VariableTable& TableOf(const ScriptStateGroup& group, const std::string& name) {
+  return (!name.empty() && name[0] == '@') ? g_globalVariables : group.locals;
+}
+
+void ReportTable(std::string& out, const VariableTable& table) {
+  for (ListNode* node = table.head; node; node = node->next) {
+    auto* v = static_cast<const Variable*>(node);
+    switch (v->varType) {
+      case kVarNumber:
+        out += "%" + v->name + "=" + std::to_string(v->number) + "\n";
+        break;
+      case kVarText:
+        out += "$" + v->name + "=\"" + Utf8(v->text) + "\"\n";
+        break;
+      case kVarNumberArray:
+        out += "%" + v->name + "[" + std::to_string(v->count) + "]=";
+        for (int32_t i = 0; i < v->count; ++i) out += (i ? "," : "") + std::to_string(v->numbers[i]);
+        out += "\n";
+        break;
+      default:
+        out += "$" + v->name + "[" + std::to_string(v->count) + "]=";
+        for (int32_t i = 0; i < v->count; ++i)
+          out += std::string(i ? "," : "") + (v->texts[i] ? "\"" + Utf8(*v->texts[i]) + "\"" : "null");
+        out += "\n";
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<int32_t> ScriptHarness::Number(const std::string& name) const {
+  const Variable* v = TableOf(*group, name).Find(kVarNumber, name);
+  return v ? std::optional<int32_t>(v->number) : std::nullopt;
+}
+
+std::optional<std::string> ScriptHarness::Text(const std::string& name) const {
+  const Variable* v = TableOf(*group, name).Find(kVarText, name);
+  return v ? std::optional<std::string>(Utf8(v->text)) : std::nullopt;
+}
+
+std::optional<std::vector<int32_t>> ScriptHarness::Numbers(const std::string& name) const {
+  const Variable* v = TableOf(*group, name).Find(kVarNumberArray, name);
+  return v ? std::optional<std::vector<int32_t>>(v->numbers) : std::nullopt;
+}
+
+std::string ScriptHarness::Report() const {
+  std::string out;
+  ReportTable(out, g_globalVariables);
+  if (group) ReportTable(out, group->locals);
+  std::string flags;
+  for (int n = 0; n < kFlagCount; ++n)
+    if (TestFlag(n)) flags += (flags.empty() ? "" : ",") + std::to_string(n);
+  if (!flags.empty()) out += "FLAGS=" + flags + "\n";
+  return out;
+}
+
+std::string ScriptHarness::Debug() const { return Utf8(capture_.Text()); }
+
+}  // namespace testing_support
