@@ -93,20 +93,28 @@ void ReportTable(std::string& out, const VariableTable& table) {
     auto* v = static_cast<const Variable*>(node);
     switch (v->varType) {
       case kVarNumber:
-        out += "%" + v->name + "=" + std::to_string(v->number) + "\n";
+        out.append("%").append(v->name).append("=").append(std::to_string(v->number)).append("\n");
         break;
       case kVarText:
-        out += "$" + v->name + "=\"" + Utf8(v->text) + "\"\n";
+        out.append("$").append(v->name).append("=\"").append(Utf8(v->text)).append("\"\n");
         break;
       case kVarNumberArray:
-        out += "%" + v->name + "[" + std::to_string(v->count) + "]=";
-        for (int32_t i = 0; i < v->count; ++i) out += (i ? "," : "") + std::to_string(v->numbers[i]);
+        out.append("%").append(v->name).append("[").append(std::to_string(v->count)).append("]=");
+        for (int32_t i = 0; i < v->count; ++i) {
+          if (i) out += ',';
+          out += std::to_string(v->numbers[i]);
+        }
         out += "\n";
         break;
       default:
-        out += "$" + v->name + "[" + std::to_string(v->count) + "]=";
-        for (int32_t i = 0; i < v->count; ++i)
-          out += std::string(i ? "," : "") + (v->texts[i] ? "\"" + Utf8(*v->texts[i]) + "\"" : "null");
+        out.append("$").append(v->name).append("[").append(std::to_string(v->count)).append("]=");
+        for (int32_t i = 0; i < v->count; ++i) {
+          if (i) out += ',';
+          if (v->texts[i])
+            out.append("\"").append(Utf8(*v->texts[i])).append("\"");
+          else
+            out.append("null");
+        }
         out += "\n";
         break;
     }
@@ -136,7 +144,10 @@ std::string ScriptHarness::Report() const {
   if (group) ReportTable(out, group->locals);
   std::string flags;
   for (int n = 0; n < kFlagCount; ++n)
-    if (TestFlag(n)) flags += (flags.empty() ? "" : ",") + std::to_string(n);
+    if (TestFlag(n)) {
+      if (!flags.empty()) flags += ',';
+      flags += std::to_string(n);
+    }
   if (!flags.empty()) out += "FLAGS=" + flags + "\n";
   return out;
 }
