@@ -16,7 +16,9 @@ void ReportSyntaxError(ScriptStateGroup* group, const char* message) {
 }
 
 int32_t ScriptStateGroup::Compile(const char* source, const char* name) {
-  return Compile(source, SIZE_MAX, name);
+  // Without a size a header cannot be told from an empty text, and skipping 128 bytes of an empty
+  // text would read past it: such a text is empty.
+  return Compile(source, source[0] == '\0' ? 1 : SIZE_MAX, name);
 }
 
 int32_t ScriptStateGroup::Compile(const char* source, std::size_t size, const char* name) {

@@ -61,7 +61,6 @@ ScriptExp* ScriptState::EvalString(ScriptExp* expression) {
   if (!expression) RaiseNumberedError(kErrBadExpression);
   switch (expression->type) {
     case kExpText:
-    case kExpTemporary:
       return expression;
     case kExpTextVariable:
       // Nothing is evaluated on the way to a plain text variable, so the reference itself is the

@@ -80,7 +80,9 @@ enum ScriptRequest : uint32_t {
   kRequestStopVoice = 0x412F,
   kRequestPause = 0x4130,
   kRequestBeforeRollback = 0x5000,
-  kRequestIncludeText = 0x5001,  // a: the file name; answer: a malloc'd text the reader frees, or 0
+  // a: the file name; answer: a malloc'd NUL-terminated text the reader frees, or 0. A text whose
+  // first byte is 0 must hold its whole 128-byte header.
+  kRequestIncludeText = 0x5001,
 };
 
 // A text made by GetArgString and friends; NULL where the accessor gives none.
@@ -194,8 +196,9 @@ class ScriptStateGroup : public TypedList {
   virtual uintptr_t Request(uint32_t code, uintptr_t a, uintptr_t b);
 
   // Compiles a NUL-terminated script text into the statement list; throws ExceptionHandle on the
-  // first error. A text whose first byte is 0 carries a 128-byte header: the unsized form relies on
-  // the caller's buffer holding it, the sized one reads a text too short for it as empty.
+  // first error. A text whose first byte is 0 carries a 128-byte header, which only the sized form
+  // can see: the unsized one reads such a text as empty, the sized one reads one of at most 128
+  // bytes as empty.
   int32_t Compile(const char* text, const char* name);
   int32_t Compile(const char* text, std::size_t size, const char* name);
 
