@@ -33,7 +33,7 @@ ScriptHarness::~ScriptHarness() {
 }
 
 bool ScriptHarness::Compile(const std::string& utf8Source, const std::string& fileName) {
-  group = std::make_unique<ScriptStateGroup>();
+  group = makeGroup();
   compileError.clear();
   try {
     std::string source = Sjis(utf8Source);
@@ -150,6 +150,14 @@ std::string ScriptHarness::Report() const {
     }
   if (!flags.empty()) out += "FLAGS=" + flags + "\n";
   return out;
+}
+
+ScriptState* ScriptHarness::Statement(uint8_t code, int n) const {
+  for (ListNode* node = group->head; node; node = node->next) {
+    auto* s = static_cast<ScriptState*>(node);
+    if (s->code == code && n-- == 0) return s;
+  }
+  return nullptr;
 }
 
 std::string ScriptHarness::Debug() const { return Utf8(capture_.Text()); }

@@ -4,6 +4,7 @@
 // come out as UTF-8; the script itself runs on CP932 bytes as in the program.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,7 +49,12 @@ class ScriptHarness {
   std::string Report() const;
   std::string Debug() const;  // the debug output so far, UTF-8
 
+  // The n-th statement (from 0) whose code is `code`, or none.
+  ScriptState* Statement(uint8_t code, int n = 0) const;
+
   FakeServices services;
+  // Makes the group Compile fills; a plain ScriptStateGroup unless a test needs a host of its own.
+  std::function<std::unique_ptr<ScriptStateGroup>()> makeGroup = [] { return std::make_unique<ScriptStateGroup>(); };
   std::unique_ptr<ScriptStateGroup> group;
   std::string compileError;  // UTF-8
 
