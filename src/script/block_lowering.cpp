@@ -29,12 +29,17 @@ std::string LabelText(int32_t number) {
   throw TextScript::ScriptError2(g->line, "%s", platform::Utf8ToCp932(utf8).c_str());
 }
 
-ScriptStateGroup::BlockEntry& Top(ScriptStateGroup* g) { return g->blockStack[g->blockDepth - 1]; }
-ScriptStateGroup::BlockEntry& Below(ScriptStateGroup* g) { return g->blockStack[g->blockDepth - 2]; }
+ScriptStateGroup::BlockEntry& Top(ScriptStateGroup* g) {
+  return g->blockStack[g->blockDepth - 1];
+}
+ScriptStateGroup::BlockEntry& Below(ScriptStateGroup* g) {
+  return g->blockStack[g->blockDepth - 2];
+}
 
 // Checks before anything changes, so an error leaves the stack and the counter as they were.
 void RequireRoom(ScriptStateGroup* g, int entries, int32_t highestLabel) {
-  if (g->blockDepth + entries > ScriptStateGroup::kBlockStackSize) ThrowLimit(g, "ブロックの入れ子が深すぎます");
+  if (g->blockDepth + entries > ScriptStateGroup::kBlockStackSize)
+    ThrowLimit(g, "ブロックの入れ子が深すぎます");
   if (highestLabel > kMaxEntryLabel) ThrowLimit(g, "自動ラベルの番号が 65535 を超えました");
 }
 
@@ -64,7 +69,16 @@ ScriptArg* TextArg(const char* name, const std::string& text) {
   return arg;
 }
 
+std::string UpperName(std::string name) {
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return name;
+}
+
+// Every LABEL made here ends up in the list; its name is kept so that a duplicate is found without
+// walking the whole list for each label.
 StatePtr LabelStatement(ScriptStateGroup* g, const std::string& text) {
+  g->labelNames.insert(UpperName(text));
   StatePtr state = NewStatement(g, kCmdLabel);
   state->args = TextArg(nullptr, text);
   return state;
@@ -74,10 +88,10 @@ StatePtr GeneratedLabel(ScriptStateGroup* g, int32_t number) {
   // A SWITCH with more than 63 CASE and DEFAULT entries runs into the numbers of later blocks; that
   // only breaks a file once one number is emitted twice.
   if (!g->generatedLabels.insert(number).second)
-    throw TextScript::ScriptError2(
-        g->line, "%s",
-        platform::Utf8ToCp932("SWITCH の CASE / DEFAULT が多すぎます (ラベル " + LabelText(number) + " が重複します)")
-            .c_str());
+    throw TextScript::ScriptError2(g->line, "%s",
+                                   platform::Utf8ToCp932("SWITCH の CASE / DEFAULT が多すぎます (ラベル " +
+                                                         LabelText(number) + " が重複します)")
+                                       .c_str());
   return LabelStatement(g, LabelText(number));
 }
 
@@ -97,7 +111,9 @@ StatePtr Judge(ScriptStateGroup* g, int code, ExpPtr judge, int32_t falseLabel) 
   return state;
 }
 
-void Emit(ScriptStateGroup* g, StatePtr state) { g->Insert(nullptr, state.release()); }
+void Emit(ScriptStateGroup* g, StatePtr state) {
+  g->Insert(nullptr, state.release());
+}
 
 void RequireTop(ScriptStateGroup* g, uint16_t kind, int error) {
   if (g->blockDepth == 0 || Top(g).kind != kind) ThrowTableError(g, error);
@@ -109,7 +125,7 @@ namespace parse {
 
 ScriptState* Label(ScriptStateGroup* g, char* nameRaw) {
   TokenText name(nameRaw);
-  if (g->FindLabel(name.get())) g->Error(g_scriptErrors[kErrLabelDefined], name.get());
+  if (g->labelNames.count(UpperName(name.get()))) g->Error(g_scriptErrors[kErrLabelDefined], name.get());
   Emit(g, LabelStatement(g, name.get()));
   // Running past a label records it in the global "@_LastLabel_".
   StatePtr record = NewStatement(g, kCmdAssign);

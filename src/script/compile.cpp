@@ -31,6 +31,17 @@ int32_t ScriptStateGroup::Compile(const char* source, std::size_t size, const ch
   labelCounter = 0;
   includeDepth = 0;
   generatedLabels.clear();
+  labelNames.clear();
+  for (ListNode* node = head; node; node = node->next) {
+    auto* state = static_cast<ScriptState*>(node);
+    if (state->code == kCmdLabel && state->args && state->args->value &&
+        state->args->value->type == kExpText) {
+      std::string label = state->args->value->value.text;
+      for (char& c : label)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      labelNames.insert(label);
+    }
+  }
   pendingError = nullptr;
   try {
     StartText(tooShortForHeader ? empty : const_cast<char*>(source));

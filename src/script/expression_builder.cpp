@@ -8,15 +8,23 @@
 namespace {
 
 // 32-bit arithmetic of the script language wraps; done on unsigned values so it is defined.
-int32_t Wrap(uint32_t v) { return static_cast<int32_t>(v); }
+int32_t Wrap(uint32_t v) {
+  return static_cast<int32_t>(v);
+}
 
 bool FoldNumbers(ScriptStateGroup* g, int32_t op, int32_t a, int32_t b, int32_t* result) {
   const uint32_t ua = static_cast<uint32_t>(a);
   const uint32_t ub = static_cast<uint32_t>(b);
   switch (op) {
-    case kOpAdd: *result = Wrap(ua + ub); return true;
-    case kOpSub: *result = Wrap(ua - ub); return true;
-    case kOpMul: *result = Wrap(ua * ub); return true;
+    case kOpAdd:
+      *result = Wrap(ua + ub);
+      return true;
+    case kOpSub:
+      *result = Wrap(ua - ub);
+      return true;
+    case kOpMul:
+      *result = Wrap(ua * ub);
+      return true;
     case kOpDiv:
     case kOpMod:
       if (b == 0) throw TextScript::ScriptError2(g->line, "%s", g_scriptErrors[kErrDivideByZero]);
@@ -26,15 +34,32 @@ bool FoldNumbers(ScriptStateGroup* g, int32_t op, int32_t a, int32_t b, int32_t*
       }
       *result = op == kOpDiv ? a / b : a % b;
       return true;
-    case kOpEqual: *result = a == b; return true;
-    case kOpNotEqual: *result = a != b; return true;
-    case kOpGreater: *result = a > b; return true;
-    case kOpGreaterEqual: *result = a >= b; return true;
-    case kOpLess: *result = a < b; return true;
-    case kOpLessEqual: *result = a <= b; return true;
-    case kOpAnd: *result = (a != 0 && b != 0); return true;
-    case kOpOr: *result = (a != 0 || b != 0); return true;
-    default: return false;
+    case kOpEqual:
+      *result = a == b;
+      return true;
+    case kOpNotEqual:
+      *result = a != b;
+      return true;
+    case kOpGreater:
+      *result = a > b;
+      return true;
+    case kOpGreaterEqual:
+      *result = a >= b;
+      return true;
+    case kOpLess:
+      *result = a < b;
+      return true;
+    case kOpLessEqual:
+      *result = a <= b;
+      return true;
+    case kOpAnd:
+      *result = (a != 0 && b != 0);
+      return true;
+    case kOpOr:
+      *result = (a != 0 || b != 0);
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -42,7 +67,8 @@ bool FoldNumbers(ScriptStateGroup* g, int32_t op, int32_t a, int32_t b, int32_t*
 
 namespace parse {
 
-ScriptExp* MakeExpOp(ScriptStateGroup* g, int32_t type, int32_t value, ScriptExp* leftRaw, ScriptExp* rightRaw) {
+ScriptExp* MakeExpOp(ScriptStateGroup* g, int32_t type, int32_t value, ScriptExp* leftRaw,
+                     ScriptExp* rightRaw) {
   ExpPtr left(leftRaw), right(rightRaw);
   ExpPtr node(new ScriptExp(type, value));
   if (type == kExpOperator && left && right) {
@@ -84,7 +110,8 @@ ScriptExp* MakeExpOp(ScriptStateGroup* g, int32_t type, int32_t value, ScriptExp
   return node.release();
 }
 
-ScriptExp* MakeExpNode(ScriptStateGroup*, int32_t type, const char* text, ScriptExp* leftRaw, ScriptExp* rightRaw) {
+ScriptExp* MakeExpNode(ScriptStateGroup*, int32_t type, const char* text, ScriptExp* leftRaw,
+                       ScriptExp* rightRaw) {
   ExpPtr left(leftRaw), right(rightRaw);
   ExpPtr node(new ScriptExp(type, text));
   node->SetLeft(left.release());

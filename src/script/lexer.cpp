@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/text_encoding.h"
 #include "script/grammar.h"
@@ -15,8 +16,12 @@ constexpr int kLf = '\n';
 bool IsIdentChar(int c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '@';
 }
-bool IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+bool IsLetter(int c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsDigit(int c) {
+  return c >= '0' && c <= '9';
+}
 int HexValue(int c) {
   if (IsDigit(c)) return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -36,34 +41,93 @@ struct Keyword {
 
 // INCLUDE is handled by the lexer itself and never reaches the parser.
 const Keyword kKeywords[] = {
-    {"EXIT", EXIT},           {"FLAG", FLAG},           {"UNDEF", UNDEF},         {"WAIT", WAIT},
-    {"WAITKEY", WAITKEY},     {"JUMP", JUMP},           {"CALL", CALL},           {"RETURN", RETURN},
-    {"AND", LAND},            {"OR", LOR},              {"RANDOM", RANDOM},       {"IF", IF},
-    {"ELSE", ELSE},           {"ELIF", ELIF},           {"WHILE", WHILE},         {"BREAK", BREAK},
-    {"SWITCH", SWITCH},       {"CASE", CASE},           {"DEFAULT", DEFAULT},     {"WINDOW", WINDOW},
-    {"PRINT", PRINT},         {"REFRESH", REFRESH},     {"BG", BG},               {"CHARA", CHARA},
-    {"PIC", PIC},             {"SPRITE", SPRITE},       {"INIT", INIT},           {"ATOI", ATOI},
-    {"ITOA", ITOA},           {"ITOAZ", ITOAZ},         {"HANTOZEN", HANTOZEN},   {"SPLIT", SPLIT},
-    {"EQ", STR_EQ},           {"NE", STR_NE},           {"SYSTEM", SYSTEM},       {"DEFINED", DEFINED},
-    {"MESSWAIT", MESSWAIT},   {"FUNCTION", FUNCTION},   {"INCLUDE", INCLUDE},     {"MOD", OP_MOD},
-    {"TEXTMENU", TEXTMENU},   {"PICMENU", PICMENU},     {"MAKEMENU", MAKEMENU},   {"GETARGNUM", GETARGNUM},
-    {"GETARGSTR", GETARGSTR}, {"INPUTNUM", INPUTNUM},   {"INPUTSTR", INPUTSTR},   {"SETNUM", SETNUM},
-    {"SETSTR", SETSTR},       {"GETNUM", GETNUM},       {"GETSTR", GETSTR},       {"GETORDER", GETORDER},
-    {"SOUND", SOUND},         {"VOICE", VOICE},         {"SE", SE},               {"FADE", FADE},
-    {"HISTORY", HISTORY},     {"INKEY", INKEY},         {"FORK", FORK},           {"KILL", KILL},
-    {"CURSOR", CURSOR},       {"HYPERJUMP", HYPERJUMP}, {"FILECHECK", FILECHECK}, {"FILECOPY", FILECOPY},
-    {"SCREENWIDTH", SCREENWIDTH}, {"SCREENHEIGHT", SCREENHEIGHT}, {"ARRAY", ARRAY}, {"SUBSTR", SUBSTR},
-    {"CHCODE", CHCODE},       {"GETTIME", GETTIME},
+    {"EXIT", EXIT},
+    {"FLAG", FLAG},
+    {"UNDEF", UNDEF},
+    {"WAIT", WAIT},
+    {"WAITKEY", WAITKEY},
+    {"JUMP", JUMP},
+    {"CALL", CALL},
+    {"RETURN", RETURN},
+    {"AND", LAND},
+    {"OR", LOR},
+    {"RANDOM", RANDOM},
+    {"IF", IF},
+    {"ELSE", ELSE},
+    {"ELIF", ELIF},
+    {"WHILE", WHILE},
+    {"BREAK", BREAK},
+    {"SWITCH", SWITCH},
+    {"CASE", CASE},
+    {"DEFAULT", DEFAULT},
+    {"WINDOW", WINDOW},
+    {"PRINT", PRINT},
+    {"REFRESH", REFRESH},
+    {"BG", BG},
+    {"CHARA", CHARA},
+    {"PIC", PIC},
+    {"SPRITE", SPRITE},
+    {"INIT", INIT},
+    {"ATOI", ATOI},
+    {"ITOA", ITOA},
+    {"ITOAZ", ITOAZ},
+    {"HANTOZEN", HANTOZEN},
+    {"SPLIT", SPLIT},
+    {"EQ", STR_EQ},
+    {"NE", STR_NE},
+    {"SYSTEM", SYSTEM},
+    {"DEFINED", DEFINED},
+    {"MESSWAIT", MESSWAIT},
+    {"FUNCTION", FUNCTION},
+    {"INCLUDE", INCLUDE},
+    {"MOD", OP_MOD},
+    {"TEXTMENU", TEXTMENU},
+    {"PICMENU", PICMENU},
+    {"MAKEMENU", MAKEMENU},
+    {"GETARGNUM", GETARGNUM},
+    {"GETARGSTR", GETARGSTR},
+    {"INPUTNUM", INPUTNUM},
+    {"INPUTSTR", INPUTSTR},
+    {"SETNUM", SETNUM},
+    {"SETSTR", SETSTR},
+    {"GETNUM", GETNUM},
+    {"GETSTR", GETSTR},
+    {"GETORDER", GETORDER},
+    {"SOUND", SOUND},
+    {"VOICE", VOICE},
+    {"SE", SE},
+    {"FADE", FADE},
+    {"HISTORY", HISTORY},
+    {"INKEY", INKEY},
+    {"FORK", FORK},
+    {"KILL", KILL},
+    {"CURSOR", CURSOR},
+    {"HYPERJUMP", HYPERJUMP},
+    {"FILECHECK", FILECHECK},
+    {"FILECOPY", FILECOPY},
+    {"SCREENWIDTH", SCREENWIDTH},
+    {"SCREENHEIGHT", SCREENHEIGHT},
+    {"ARRAY", ARRAY},
+    {"SUBSTR", SUBSTR},
+    {"CHCODE", CHCODE},
+    {"GETTIME", GETTIME},
 };
 static_assert(sizeof kKeywords / sizeof kKeywords[0] == 70);
 
+// `word` is already upper-cased, as every keyword is.
 int FindKeyword(const std::string& word) {
-  for (const Keyword& keyword : kKeywords)
-    if (EqualNoCase(keyword.word, word.c_str())) return keyword.token;
-  return 0;
+  static const std::unordered_map<std::string_view, int> table = [] {
+    std::unordered_map<std::string_view, int> map;
+    for (const Keyword& keyword : kKeywords) map.emplace(keyword.word, keyword.token);
+    return map;
+  }();
+  auto it = table.find(word);
+  return it == table.end() ? 0 : it->second;
 }
 
-[[noreturn]] void Throw(ScriptStateGroup* g, const char* cp932) { throw TextScript::ScriptError2(g->line, "%s", cp932); }
+[[noreturn]] void Throw(ScriptStateGroup* g, const char* cp932) {
+  throw TextScript::ScriptError2(g->line, "%s", cp932);
+}
 
 // Skips a block comment after its opening marker. False when the text ends inside it.
 bool SkipBlockComment(ScriptStateGroup* g) {
@@ -153,7 +217,8 @@ int Lex(YYSTYPE* value, ScriptStateGroup* g) {
     g->SkipBlanks();
     const int c = g->ReadChar();
     if (c == 0) return g->PopInclude() ? NL : 0;
-    if (platform::IsCp932LeadByte(static_cast<unsigned char>(c))) Throw(g, g_scriptErrors[kErrDoubleByteOutsideString]);
+    if (platform::IsCp932LeadByte(static_cast<unsigned char>(c)))
+      Throw(g, g_scriptErrors[kErrDoubleByteOutsideString]);
     switch (c) {
       case kLf: {
         // A block opened on the next line belongs to the statement before the line break.
@@ -203,18 +268,33 @@ int Lex(YYSTYPE* value, ScriptStateGroup* g) {
         value->text = StrDup(name.c_str());
         return c == '$' ? STRVARIABLE : NUMVARIABLE;
       }
-      case '=': case ':': case '!': case '<': case '>': case '+': case '-': case '*': {
+      case '=':
+      case ':':
+      case '!':
+      case '<':
+      case '>':
+      case '+':
+      case '-':
+      case '*': {
         const int d = g->ReadChar();
         if (d == '=') {
           switch (c) {
-            case '=': return LEQU;
-            case ':': return EQU;
-            case '!': return NOT;
-            case '<': return LLE;
-            case '>': return LGE;
-            case '+': return ADD_EQU;
-            case '-': return SUB_EQU;
-            default: return MUL_EQU;
+            case '=':
+              return LEQU;
+            case ':':
+              return EQU;
+            case '!':
+              return NOT;
+            case '<':
+              return LLE;
+            case '>':
+              return LGE;
+            case '+':
+              return ADD_EQU;
+            case '-':
+              return SUB_EQU;
+            default:
+              return MUL_EQU;
           }
         }
         g->UngetChar(d);
@@ -371,8 +451,10 @@ void ScriptStateGroup::PushInclude(const char* name) {
   if (includeDepth >= kIncludeStackSize)
     Error("%s", (platform::Utf8ToCp932("INCLUDE: ファイルの入れ子が深すぎます。(") + name + ")").c_str());
   includeStack[includeDepth] = {fileName, readPtr, text, line, pushback};
-  auto* included = reinterpret_cast<char*>(Request(kRequestIncludeText, reinterpret_cast<uintptr_t>(name), 0));
-  if (!included) Error(platform::Utf8ToCp932("INCLUDE: 指定したファイル名が見つかりません。(%s)").c_str(), name);
+  auto* included =
+      reinterpret_cast<char*>(Request(kRequestIncludeText, reinterpret_cast<uintptr_t>(name), 0));
+  if (!included)
+    Error(platform::Utf8ToCp932("INCLUDE: 指定したファイル名が見つかりません。(%s)").c_str(), name);
   ++includeDepth;
   fileName = name;
   StartText(included);

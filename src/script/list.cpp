@@ -7,7 +7,9 @@ ListNode::~ListNode() {
   if (owner) owner->Remove(this);
 }
 
-List::~List() { DeleteAll(); }
+List::~List() {
+  DeleteAll();
+}
 
 void List::DeleteAll() {
   while (count != 0 && head) delete head;
@@ -109,7 +111,9 @@ ArenaBlock::ArenaBlock(uint32_t blockSize) : left(blockSize), size(blockSize) {
   if (!base) left = 0;
 }
 
-ArenaBlock::~ArenaBlock() { std::free(base); }
+ArenaBlock::~ArenaBlock() {
+  std::free(base);
+}
 
 void* ArenaBlock::Alloc(uint32_t n) {
   const uint32_t rounded = RoundUp4(n);
@@ -130,7 +134,9 @@ int ArenaBlock::Release(const void* p) {
   return 1;
 }
 
-Pool::Pool(uint32_t defaultBlockSize) : blockSize(defaultBlockSize) { AppendBlock(defaultBlockSize); }
+Pool::Pool(uint32_t defaultBlockSize) : blockSize(defaultBlockSize) {
+  AppendBlock(defaultBlockSize);
+}
 
 ArenaBlock* Pool::AppendBlock(uint32_t blockBytes) {
   auto* block = new (std::nothrow) ArenaBlock(blockBytes);

@@ -4,7 +4,9 @@
 
 namespace {
 
-char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char FoldAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 }  // namespace
 
@@ -21,7 +23,9 @@ NameEntry::NameEntry(const char* text) {
   std::memcpy(name, text, length + 1);
 }
 
-NameEntry::~NameEntry() { delete[] name; }
+NameEntry::~NameEntry() {
+  delete[] name;
+}
 
 uint32_t NameEntry::Release() {
   if (refCount == 0) return 0;

@@ -10,13 +10,27 @@
 #include "script/script_state.h"
 
 // Sub-command word tables, in the order of their indexes.
-enum class SubCommandTable { kWindow, kBg, kChara, kPic, kSprite, kSound, kVoice, kSe, kSystem, kFade, kHistory, kFileCopy };
+enum class SubCommandTable {
+  kWindow,
+  kBg,
+  kChara,
+  kPic,
+  kSprite,
+  kSound,
+  kVoice,
+  kSe,
+  kSystem,
+  kFade,
+  kHistory,
+  kFileCopy
+};
 
 namespace parse {
 
 // Expressions.
 ScriptExp* MakeExpOp(ScriptStateGroup* g, int32_t type, int32_t value, ScriptExp* left, ScriptExp* right);
-ScriptExp* MakeExpNode(ScriptStateGroup* g, int32_t type, const char* text, ScriptExp* left, ScriptExp* right);
+ScriptExp* MakeExpNode(ScriptStateGroup* g, int32_t type, const char* text, ScriptExp* left,
+                       ScriptExp* right);
 // Token texts (from StrDup) become nodes and are released.
 ScriptExp* TextNode(ScriptStateGroup* g, int32_t type, char* text, ScriptExp* left);
 ScriptExp* Function(ScriptStateGroup* g, int32_t op, ScriptExp* left, ScriptExp* right);

@@ -10,7 +10,8 @@
 namespace {
 
 [[noreturn]] void ThrowOutOfMemory(const char* who) {
-  throw TextScript::ScriptError2(0, "%s", platform::Utf8ToCp932(std::string(who) + " : メモリが足りません。").c_str());
+  throw TextScript::ScriptError2(0, "%s",
+                                 platform::Utf8ToCp932(std::string(who) + " : メモリが足りません。").c_str());
 }
 
 }  // namespace
@@ -30,8 +31,12 @@ ScriptExp::ScriptExp(int32_t type, const char* text) : type(type) {
   std::memcpy(value.text, text, length + 1);
 }
 
-void* ScriptExp::operator new(std::size_t size) { return Alloc(size); }
-void ScriptExp::operator delete(void* p) { std::free(p); }
+void* ScriptExp::operator new(std::size_t size) {
+  return Alloc(size);
+}
+void ScriptExp::operator delete(void* p) {
+  std::free(p);
+}
 
 void* ScriptExp::Alloc(std::size_t size) {
   void* p = std::malloc(size ? size : 1);
@@ -39,7 +44,9 @@ void* ScriptExp::Alloc(std::size_t size) {
   return p;
 }
 
-void ScriptExp::Free(void* p) { std::free(p); }
+void ScriptExp::Free(void* p) {
+  std::free(p);
+}
 
 void ScriptExp::SetLeft(ScriptExp* child) {
   left = child;
@@ -134,8 +141,12 @@ ScriptArg::ScriptArg(const char* argName, ScriptExp* argValue) : value(argValue)
   if (argName) name = table.Intern(argName);
 }
 
-void* ScriptArg::operator new(std::size_t size) { return Alloc(size); }
-void ScriptArg::operator delete(void* p) { std::free(p); }
+void* ScriptArg::operator new(std::size_t size) {
+  return Alloc(size);
+}
+void ScriptArg::operator delete(void* p) {
+  std::free(p);
+}
 
 void* ScriptArg::Alloc(std::size_t size) {
   void* p = std::malloc(size ? size : 1);

@@ -101,9 +101,9 @@ class ScriptExp {
   ScriptExp* next = nullptr;
   int32_t type;
   union Value {
-    int32_t number;  // kExpNumber, and the operator code of kExpOperator
-    char* text;      // kExpText, kExpTemporary
-    NameEntry* name; // the named variable types
+    int32_t number;   // kExpNumber, and the operator code of kExpOperator
+    char* text;       // kExpText, kExpTemporary
+    NameEntry* name;  // the named variable types
   } value{};
 };
 

@@ -16,11 +16,19 @@ char* StrDup(const char* text) {
 
 ScriptState::ScriptState(ScriptStateGroup* owningGroup) : group(owningGroup) {}
 
-ScriptState::~ScriptState() { FreeArgs(); }
+ScriptState::~ScriptState() {
+  FreeArgs();
+}
 
-void* ScriptState::operator new(std::size_t size, ScriptStateGroup& owningGroup) { return owningGroup.Alloc(size); }
-void ScriptState::operator delete(void* p) { std::free(p); }
-void ScriptState::operator delete(void* p, ScriptStateGroup&) { std::free(p); }
+void* ScriptState::operator new(std::size_t size, ScriptStateGroup& owningGroup) {
+  return owningGroup.Alloc(size);
+}
+void ScriptState::operator delete(void* p) {
+  std::free(p);
+}
+void ScriptState::operator delete(void* p, ScriptStateGroup&) {
+  std::free(p);
+}
 
 void ScriptState::FreeArgs() {
   ScriptArg::FreeChain(args);
@@ -57,12 +65,14 @@ ScriptState* ScriptStateGroup::NewState() {
 void* ScriptStateGroup::Alloc(std::size_t size) {
   void* p = std::malloc(size ? size : 1);
   if (!p)
-    throw TextScript::ScriptError2(line, "%s",
-                                   platform::Utf8ToCp932("ScriptStateGroup::Alloc : メモリが足りません。").c_str());
+    throw TextScript::ScriptError2(
+        line, "%s", platform::Utf8ToCp932("ScriptStateGroup::Alloc : メモリが足りません。").c_str());
   return p;
 }
 
-void ScriptStateGroup::Free(void* p) { std::free(p); }
+void ScriptStateGroup::Free(void* p) {
+  std::free(p);
+}
 
 ScriptState* ScriptStateGroup::FindLabel(const char* name) const {
   for (ListNode* node = head; node; node = node->next) {
@@ -91,4 +101,6 @@ void ScriptStateGroup::Error(const char* format, ...) {
   throw TextScript::ScriptError2(line, "%s", buffer);
 }
 
-uintptr_t ScriptStateGroup::Request(uint32_t, uintptr_t, uintptr_t) { return 0; }
+uintptr_t ScriptStateGroup::Request(uint32_t, uintptr_t, uintptr_t) {
+  return 0;
+}

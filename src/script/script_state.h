@@ -263,4 +263,5 @@ class ScriptStateGroup : public TypedList {
   std::exception_ptr pendingError;
   std::string tokenBuffer;
   std::unordered_set<int32_t> generatedLabels;  // numbers whose LABEL has been emitted
+  std::unordered_set<std::string> labelNames;   // upper-cased names of every LABEL in the list
 };

@@ -20,8 +20,8 @@ const WordTable kSubCommandWords[] = {
     {{"PLAY", "STOP", "STATUS", "CHANGE"}},
     {{"PLAY", "STOP", "STATUS", "CHANGE"}},
     {{"PLAY", "STOP", "STATUS", "LOAD"}},
-    {{"RESET", "LOAD", "SNAP", "RECOVER", "STATUS", "RANDOMINIT", "SUBSNAP", "SUBRECOVER", "RANDOMORDER", "LAYER",
-      "SAVE", "REPORT", "HELP", "SCREEN", "WALLPAPER"}},
+    {{"RESET", "LOAD", "SNAP", "RECOVER", "STATUS", "RANDOMINIT", "SUBSNAP", "SUBRECOVER", "RANDOMORDER",
+      "LAYER", "SAVE", "REPORT", "HELP", "SCREEN", "WALLPAPER"}},
     {{"BLACKOUT", "BLACKIN", "WHITEOUT", "WHITEIN"}},
     {{"PICT", "BGM", "SCRIPT", "TEXT"}},
     {{"COPY", "UPDATE"}},
@@ -92,7 +92,9 @@ ScriptArg* Positional(ScriptArg* chainRaw, ScriptExp* valueRaw) {
   return Join(std::move(chain), std::move(arg));
 }
 
-ScriptArg* AppendArgs(ScriptArg* chain, ScriptArg* more) { return SList_Append(chain, more); }
+ScriptArg* AppendArgs(ScriptArg* chain, ScriptArg* more) {
+  return SList_Append(chain, more);
+}
 
 ScriptState* Command(ScriptStateGroup* g, int code, ScriptArg* paramsRaw) {
   ArgPtr params(paramsRaw);
@@ -106,7 +108,8 @@ ScriptState* CommandWithSub(ScriptStateGroup* g, int code, int sub, ScriptArg* p
   return Finish(std::move(state), std::move(params));
 }
 
-ScriptState* SubCommand(ScriptStateGroup* g, int code, SubCommandTable table, char* wordRaw, ScriptArg* paramsRaw) {
+ScriptState* SubCommand(ScriptStateGroup* g, int code, SubCommandTable table, char* wordRaw,
+                        ScriptArg* paramsRaw) {
   TokenText word(wordRaw);
   ArgPtr params(paramsRaw);
   const int sub = FindWord(table, word.get());
@@ -114,7 +117,8 @@ ScriptState* SubCommand(ScriptStateGroup* g, int code, SubCommandTable table, ch
   return CommandWithSub(g, code, sub, params.release());
 }
 
-ScriptState* NamedFirst(ScriptStateGroup* g, int code, const char* name, ScriptExp* valueRaw, ScriptArg* paramsRaw) {
+ScriptState* NamedFirst(ScriptStateGroup* g, int code, const char* name, ScriptExp* valueRaw,
+                        ScriptArg* paramsRaw) {
   ExpPtr value(valueRaw);
   ArgPtr params(paramsRaw);
   StatePtr state = NewStatement(g, code);
@@ -148,9 +152,12 @@ ScriptState* ArrayWord(ScriptStateGroup* g, char* wordRaw, ScriptExp* variableRa
   return Finish(std::move(state), ArgPtr(Positional(nullptr, variable.release())));
 }
 
-ScriptState* Undef(ScriptStateGroup* g, ScriptArg* variables) { return Command(g, kCmdUndef, variables); }
+ScriptState* Undef(ScriptStateGroup* g, ScriptArg* variables) {
+  return Command(g, kCmdUndef, variables);
+}
 
-ScriptState* WithLabel(ScriptStateGroup* g, int code, char* labelRaw, ScriptArg* paramsRaw, ScriptArg* callRaw) {
+ScriptState* WithLabel(ScriptStateGroup* g, int code, char* labelRaw, ScriptArg* paramsRaw,
+                       ScriptArg* callRaw) {
   TokenText label(labelRaw);
   ArgPtr params(paramsRaw), call(callRaw);
   StatePtr state = NewStatement(g, code);

@@ -9,7 +9,9 @@
 
 namespace {
 
-std::string Cp932(const char* utf8) { return platform::Utf8ToCp932(utf8); }
+std::string Cp932(const char* utf8) {
+  return platform::Utf8ToCp932(utf8);
+}
 
 struct FormCase {
   const char* source;
@@ -67,13 +69,15 @@ TEST(Compiler, ExpressionsGroupByPrecedence) {
       {"%A := %X < %Y < %Z", "1: 3 %A, (< (< %X %Y) %Z)\n"},
       {"%A := !%X OR %Y MOD 2 != 0", "1: 3 %A, (OR (! %X) (!= (MOD %Y 2) 0))\n"},
       {"$A := $B . \"c\" EQ $D", "1: 3 $A, (EQ (. $B \"c\") $D)\n"},
-      {"$A := SUBSTR($B, 1, 2) . ITOA(5) . ITOAZ(%N, 3)", "1: 3 $A, (. (. (SUBSTR $B 1 2) (ITOA 5 0)) (ITOAZ %N 3))\n"},
+      {"$A := SUBSTR($B, 1, 2) . ITOA(5) . ITOAZ(%N, 3)",
+       "1: 3 $A, (. (. (SUBSTR $B 1 2) (ITOA 5 0)) (ITOAZ %N 3))\n"},
       {"%A := FLAG(1) + RANDOM(2) + ATOI(\"3\") + ATOI($S, 1) + GETNUM(1) + GETNUM(1, 2)",
        "1: 3 %A, (+ (+ (+ (+ (+ (FLAG 1) (RANDOM 2)) (ATOI \"3\")) (ATOI $S 1)) (GETNUM 1)) (GETNUM 1 2))\n"},
       {"%A := DEFINED($X[1]) + INKEY(0) + GETORDER(1) + INPUTNUM(1) + FILECHECK(\"a\", 1)",
        "1: 3 %A, (+ (+ (+ (+ (DEFINED $X[1]) (INKEY 0)) (GETORDER 1)) (INPUTNUM 1)) (FILECHECK \"a\" 1))\n"},
       {"$A := HANTOZEN(\"a\") . SPLIT(\"a,b\", 1) . GETSTR(1) . INPUTSTR(\"d\") . GETARGSTR(\"X\", \"\")",
-       "1: 3 $A, (. (. (. (. (HANTOZEN \"a\") (SPLIT \"a,b\" 1)) (GETSTR 1)) (INPUTSTR \"d\")) (GETARGSTR \"X\" \"\"))\n"},
+       "1: 3 $A, (. (. (. (. (HANTOZEN \"a\") (SPLIT \"a,b\" 1)) (GETSTR 1)) (INPUTSTR \"d\")) (GETARGSTR "
+       "\"X\" \"\"))\n"},
       {"%A := GETARGNUM(\"X\", 0) + SCREENWIDTH() + SCREENHEIGHT() + GETTIME()",
        "1: 3 %A, (+ (+ (+ (GETARGNUM \"X\" 0) (SCREENWIDTH)) (SCREENHEIGHT)) (GETTIME))\n"},
       // Built-in functions never fold, even over constants.
@@ -126,9 +130,11 @@ TEST(Compiler, BlockLoweringExamples) {
        "5: 11 LABEL=\"_L_0000\"\n5: 10 \"_L_0001\"\n",
        2},
       {"SWITCH %E {\nCASE 1:\n#A\nCASE 2:\n#B\nDEFAULT:\n#C\n}\n",
-       "1: 20 JUDGE=%E\n2: 11 LABEL=\"_L_0000\"\n2: 10 \"_L_0001\"\n2: 21 JUDGE=1, LABEL=\"_L_0002\" related=0\n"
+       "1: 20 JUDGE=%E\n2: 11 LABEL=\"_L_0000\"\n2: 10 \"_L_0001\"\n2: 21 JUDGE=1, LABEL=\"_L_0002\" "
+       "related=0\n"
        "4: 25 \"A\"\n4: 11 LABEL=\"_L_0000\"\n4: 10 \"_L_0002\"\n4: 21 JUDGE=2, LABEL=\"_L_0003\" related=0\n"
-       "6: 25 \"B\"\n6: 11 LABEL=\"_L_0000\"\n6: 10 \"_L_0003\"\n8: 25 \"C\"\n9: 10 \"_L_0004\"\n9: 10 \"_L_0000\"\n",
+       "6: 25 \"B\"\n6: 11 LABEL=\"_L_0000\"\n6: 10 \"_L_0003\"\n8: 25 \"C\"\n9: 10 \"_L_0004\"\n9: 10 "
+       "\"_L_0000\"\n",
        65},
   };
   for (const Example& e : examples) {
@@ -145,7 +151,8 @@ TEST(Compiler, BlockEdgeCases) {
       {"IF 1 {\n}\n", "1: 1 JUDGE=1, LABEL=\"_L_0001\"\n3: 10 \"_L_0001\"\n3: 10 \"_L_0000\"\n"},
       // BREAK in an IF in a WHILE leaves the WHILE; in a SWITCH in a WHILE only the SWITCH.
       {"WHILE 1 { IF 1 { BREAK } }",
-       "1: 10 \"_L_0000\"\n1: 0 JUDGE=1, LABEL=\"_L_0001\"\n1: 1 JUDGE=1, LABEL=\"_L_0003\"\n1: 11 LABEL=\"_L_0001\"\n"
+       "1: 10 \"_L_0000\"\n1: 0 JUDGE=1, LABEL=\"_L_0001\"\n1: 1 JUDGE=1, LABEL=\"_L_0003\"\n1: 11 "
+       "LABEL=\"_L_0001\"\n"
        "1: 10 \"_L_0003\"\n1: 10 \"_L_0002\"\n1: 11 LABEL=\"_L_0000\"\n1: 10 \"_L_0001\"\n"},
       {"WHILE 1 { SWITCH 1 { BREAK } }",
        "1: 10 \"_L_0000\"\n1: 0 JUDGE=1, LABEL=\"_L_0001\"\n1: 20 JUDGE=1\n1: 11 LABEL=\"_L_0002\"\n"
@@ -227,7 +234,8 @@ TEST(Compiler, CompileErrorTable) {
       {"IF 1 {\nBREAK", e7, 2, CompileError(2, e7)},
       {"%A := 1 \x82\xa0", e13, 1, CompileError(1, e13)},
       {"\nSPRITE MOVE X=1\n", e14, 3, CompileError(3, e14)},
-      {"ARRAY WIPE %A", e14.substr(0, e14.size() - 6) + "(WIPE)", 1, CompileError(1, e14.substr(0, e14.size() - 6) + "(WIPE)")},
+      {"ARRAY WIPE %A", e14.substr(0, e14.size() - 6) + "(WIPE)", 1,
+       CompileError(1, e14.substr(0, e14.size() - 6) + "(WIPE)")},
       {"%A := 10 / 0", e15, 1, CompileError(1, e15)},
       {"%A := 10 MOD (2 - 2)", e15, 1, CompileError(1, e15)},
       {"INCLUDE \"none.txt\"", noFile, 1, CompileError(1, noFile)},
@@ -237,6 +245,22 @@ TEST(Compiler, CompileErrorTable) {
     ScriptStateGroup group;
     ExpectFailure(group, c);
     EXPECT_EQ(std::string(group.lastError.message), c.message) << c.source;
+  }
+}
+
+TEST(Compiler, LongErrorTextsAreCutOnACharacterBoundary) {
+  // "0002: ラベル (" is 14 bytes, then the name, ") " and "が" reach byte 254: the next double-byte
+  // character no longer fits the 255 bytes of the error text and is left out whole.
+  const std::string name(236, 'L');
+  const std::string source = ":" + name + "\n:" + name;
+  ScriptStateGroup group;
+  platform::DebugCapture capture;
+  try {
+    group.Compile(source.c_str(), "long.txt");
+    FAIL();
+  } catch (const ExceptionHandle& e) {
+    const std::string message = e.Message;
+    EXPECT_EQ(message, Cp932("0002: ラベル (") + name + Cp932(") が"));
   }
 }
 
@@ -255,17 +279,22 @@ TEST(Compiler, ErrorsInsideAnIncludeNameTheIncludedFile) {
 
 TEST(Compiler, SyntaxMessageTable) {
   const ErrorCase cases[] = {
-      {"INIT\nRETURN", "parse error, unexpected NL, expecting '{'", 2, "-1): parse error, unexpected NL, expecting '{'"},
+      {"INIT\nRETURN", "parse error, unexpected NL, expecting '{'", 2,
+       "-1): parse error, unexpected NL, expecting '{'"},
       {"%A = 1", "parse error, unexpected '='", 1, "-1): parse error, unexpected '='"},
-      {"CHCODE", "parse error, unexpected CHCODE, expecting $", 1, "-1): parse error, unexpected CHCODE, expecting $"},
+      {"CHCODE", "parse error, unexpected CHCODE, expecting $", 1,
+       "-1): parse error, unexpected CHCODE, expecting $"},
       {"%A := 0x", "parse error, unexpected LEXERROR", 1, "-1): parse error, unexpected LEXERROR"},
       {"%A := \xb1", "parse error, unexpected $undefined.", 1, "-1): parse error, unexpected $undefined."},
       {"%A := (1", "parse error, unexpected $", 1, "-1): parse error, unexpected $"},
       {"CALL X (1", "parse error, unexpected NUMBER, expecting PARAMNAME or ')'", 1,
        "-1): parse error, unexpected NUMBER, expecting PARAMNAME or ')'"},
-      {"IF 1 {\n}\nELSE {", "parse error, unexpected ELSE, expecting $", 3, "-1): parse error, unexpected ELSE, expecting $"},
-      {"ARRAY $A", "parse error, unexpected $, expecting '['", 1, "-1): parse error, unexpected $, expecting '['"},
-      {"SUBSTR", "parse error, unexpected SUBSTR, expecting $", 1, "-1): parse error, unexpected SUBSTR, expecting $"},
+      {"IF 1 {\n}\nELSE {", "parse error, unexpected ELSE, expecting $", 3,
+       "-1): parse error, unexpected ELSE, expecting $"},
+      {"ARRAY $A", "parse error, unexpected $, expecting '['", 1,
+       "-1): parse error, unexpected $, expecting '['"},
+      {"SUBSTR", "parse error, unexpected SUBSTR, expecting $", 1,
+       "-1): parse error, unexpected SUBSTR, expecting $"},
   };
   for (const ErrorCase& c : cases) {
     ScriptStateGroup group;

@@ -11,32 +11,58 @@ namespace {
 
 std::string TokenName(int token, const YYSTYPE& v) {
   switch (token) {
-    case 0: return "$";
-    case NL: return "NL";
-    case NUMBER: return "NUMBER(" + std::to_string(v.number) + ")";
-    case IDENTIFIER: return "IDENTIFIER(" + std::string(v.text) + ")";
-    case PARAMNAME: return "PARAMNAME(" + std::string(v.text) + ")";
-    case STRVARIABLE: return "STRVARIABLE(" + std::string(v.text) + ")";
-    case NUMVARIABLE: return "NUMVARIABLE(" + std::string(v.text) + ")";
-    case STRINGS1: return "STRINGS1(" + std::string(v.text) + ")";
-    case MESSAGE: return "MESSAGE(" + std::string(v.text) + ")";
-    case MESSAGE2: return "MESSAGE2(" + std::string(v.text) + ")";
-    case LEXERROR: return "LEXERROR";
-    case EQU: return "EQU";
-    case LEQU: return "LEQU";
-    case NOT: return "NOT";
-    case LLE: return "LLE";
-    case LGE: return "LGE";
-    case ADD_EQU: return "ADD_EQU";
-    case SUB_EQU: return "SUB_EQU";
-    case MUL_EQU: return "MUL_EQU";
-    case DIV_EQU: return "DIV_EQU";
-    case MOD_EQU: return "MOD_EQU";
-    case IF: return "IF";
-    case WAIT: return "WAIT";
-    case LAND: return "LAND";
-    case OP_MOD: return "OP_MOD";
-    case YYerror: return "error";
+    case 0:
+      return "$";
+    case NL:
+      return "NL";
+    case NUMBER:
+      return "NUMBER(" + std::to_string(v.number) + ")";
+    case IDENTIFIER:
+      return "IDENTIFIER(" + std::string(v.text) + ")";
+    case PARAMNAME:
+      return "PARAMNAME(" + std::string(v.text) + ")";
+    case STRVARIABLE:
+      return "STRVARIABLE(" + std::string(v.text) + ")";
+    case NUMVARIABLE:
+      return "NUMVARIABLE(" + std::string(v.text) + ")";
+    case STRINGS1:
+      return "STRINGS1(" + std::string(v.text) + ")";
+    case MESSAGE:
+      return "MESSAGE(" + std::string(v.text) + ")";
+    case MESSAGE2:
+      return "MESSAGE2(" + std::string(v.text) + ")";
+    case LEXERROR:
+      return "LEXERROR";
+    case EQU:
+      return "EQU";
+    case LEQU:
+      return "LEQU";
+    case NOT:
+      return "NOT";
+    case LLE:
+      return "LLE";
+    case LGE:
+      return "LGE";
+    case ADD_EQU:
+      return "ADD_EQU";
+    case SUB_EQU:
+      return "SUB_EQU";
+    case MUL_EQU:
+      return "MUL_EQU";
+    case DIV_EQU:
+      return "DIV_EQU";
+    case MOD_EQU:
+      return "MOD_EQU";
+    case IF:
+      return "IF";
+    case WAIT:
+      return "WAIT";
+    case LAND:
+      return "LAND";
+    case OP_MOD:
+      return "OP_MOD";
+    case YYerror:
+      return "error";
     default:
       if (token > 0 && token < 256) return std::string("'") + static_cast<char>(token) + "'";
       return "token" + std::to_string(token);
@@ -80,7 +106,8 @@ TEST(Lexer, TokenTable) {
       {"WAIT 10 TIME =5", "WAIT NUMBER(10) IDENTIFIER(TIME) '=' NUMBER(5) $"},
       {"$@name % 3", "STRVARIABLE(@NAME) '%' NUMBER(3) $"},
       {"%(\"X\") $_y", "'%' '(' STRINGS1(X) ')' STRVARIABLE(_Y) $"},
-      {"== != <= >= += -= *= /= %= < > ! * MOD and", "LEQU NOT LLE LGE ADD_EQU SUB_EQU MUL_EQU DIV_EQU MOD_EQU '<' '>' '!' '*' OP_MOD LAND $"},
+      {"== != <= >= += -= *= /= %= < > ! * MOD and",
+       "LEQU NOT LLE LGE ADD_EQU SUB_EQU MUL_EQU DIV_EQU MOD_EQU '<' '>' '!' '*' OP_MOD LAND $"},
       {"~if if", "IDENTIFIER(IF) IF $"},
       {"\"a;b\" ; comment\n1", "STRINGS1(a;b) NL NUMBER(1) $"},
       {"\"x\\ny\\\"z\\\\n\\q\"", "STRINGS1(x\ny\"z\\\n\\q) $"},
@@ -106,6 +133,8 @@ TEST(Lexer, TokenTable) {
       // Unknown bytes stay character tokens, also above 0x7F, and never end the input.
       {"\xb1 1", "'\xb1' NUMBER(1) $"},
       {"\xff 1", "'\xff' NUMBER(1) $"},
+      // 0xFF pushed back behind a name is a byte like any other, not "no pushback".
+      {"A\xff", "IDENTIFIER(A) '\xff' $"},
   };
   for (const TokenCase& c : cases) EXPECT_EQ(Lex(c.source), c.tokens) << c.source;
 }
@@ -134,7 +163,8 @@ TEST(Lexer, IncludeSwitchesToTheHostsTextAndBack) {
   host.files["sub.txt"] = "1\n2\n3";
   // Back at the INCLUDE's line after the included file's three lines, with one NL for its end.
   EXPECT_EQ(Lex(host, "0\nINCLUDE \"sub.txt\" 9\n4", true),
-            "NUMBER(0)@1 NL@2 NL@1 NUMBER(1)@1 NL@2 NUMBER(2)@2 NL@3 NUMBER(3)@3 NL@2 NUMBER(9)@2 NL@3 NUMBER(4)@3 $@3");
+            "NUMBER(0)@1 NL@2 NL@1 NUMBER(1)@1 NL@2 NUMBER(2)@2 NL@3 NUMBER(3)@3 NL@2 NUMBER(9)@2 NL@3 "
+            "NUMBER(4)@3 $@3");
   EXPECT_EQ(host.fileName, "lex.txt");
   EXPECT_EQ(host.includeDepth, 0);
 }

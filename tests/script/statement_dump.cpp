@@ -14,15 +14,45 @@ std::string Cat(const Parts&... parts) {
 
 const char* OperatorName(int32_t op) {
   static const std::map<int32_t, const char*> names = {
-      {kOpAdd, "+"}, {kOpSub, "-"}, {kOpMul, "*"}, {kOpDiv, "/"}, {kOpMod, "MOD"}, {kOpNegate, "neg"},
-      {kOpEqual, "=="}, {kOpNotEqual, "!="}, {kOpTextEqual, "EQ"}, {kOpTextNotEqual, "NE"}, {kOpGreater, ">"},
-      {kOpGreaterEqual, ">="}, {kOpLess, "<"}, {kOpLessEqual, "<="}, {kOpAnd, "AND"}, {kOpOr, "OR"},
-      {kOpNot, "!"}, {kOpConcat, "."}, {kOpFlag, "FLAG"}, {kOpRandom, "RANDOM"}, {kOpItoa, "ITOA"},
-      {kOpItoaz, "ITOAZ"}, {kOpAtoi, "ATOI"}, {kOpSplit, "SPLIT"}, {kOpGetOrder, "GETORDER"},
-      {kOpGetArgNum, "GETARGNUM"}, {kOpGetArgStr, "GETARGSTR"}, {kOpDefined, "DEFINED"},
-      {kOpInputNum, "INPUTNUM"}, {kOpInputStr, "INPUTSTR"}, {kOpGetNum, "GETNUM"}, {kOpGetStr, "GETSTR"},
-      {kOpInkey, "INKEY"}, {kOpHanToZen, "HANTOZEN"}, {kOpFileCheck, "FILECHECK"}, {kOpSubstr, "SUBSTR"},
-      {kOpGetTime, "GETTIME"}, {kOpScreenWidth, "SCREENWIDTH"}, {kOpScreenHeight, "SCREENHEIGHT"},
+      {kOpAdd, "+"},
+      {kOpSub, "-"},
+      {kOpMul, "*"},
+      {kOpDiv, "/"},
+      {kOpMod, "MOD"},
+      {kOpNegate, "neg"},
+      {kOpEqual, "=="},
+      {kOpNotEqual, "!="},
+      {kOpTextEqual, "EQ"},
+      {kOpTextNotEqual, "NE"},
+      {kOpGreater, ">"},
+      {kOpGreaterEqual, ">="},
+      {kOpLess, "<"},
+      {kOpLessEqual, "<="},
+      {kOpAnd, "AND"},
+      {kOpOr, "OR"},
+      {kOpNot, "!"},
+      {kOpConcat, "."},
+      {kOpFlag, "FLAG"},
+      {kOpRandom, "RANDOM"},
+      {kOpItoa, "ITOA"},
+      {kOpItoaz, "ITOAZ"},
+      {kOpAtoi, "ATOI"},
+      {kOpSplit, "SPLIT"},
+      {kOpGetOrder, "GETORDER"},
+      {kOpGetArgNum, "GETARGNUM"},
+      {kOpGetArgStr, "GETARGSTR"},
+      {kOpDefined, "DEFINED"},
+      {kOpInputNum, "INPUTNUM"},
+      {kOpInputStr, "INPUTSTR"},
+      {kOpGetNum, "GETNUM"},
+      {kOpGetStr, "GETSTR"},
+      {kOpInkey, "INKEY"},
+      {kOpHanToZen, "HANTOZEN"},
+      {kOpFileCheck, "FILECHECK"},
+      {kOpSubstr, "SUBSTR"},
+      {kOpGetTime, "GETTIME"},
+      {kOpScreenWidth, "SCREENWIDTH"},
+      {kOpScreenHeight, "SCREENHEIGHT"},
   };
   auto it = names.find(op);
   return it == names.end() ? "?" : it->second;
@@ -34,22 +64,31 @@ std::string ByName(const char* sign, const ScriptExp* e) {
   return out + ")";
 }
 
-std::string Index(const ScriptExp* e) { return e->left ? Cat("[", DumpExp(e->left), "]") : ""; }
+std::string Index(const ScriptExp* e) {
+  return e->left ? Cat("[", DumpExp(e->left), "]") : "";
+}
 
 }  // namespace
 
 std::string DumpExp(const ScriptExp* e) {
   if (!e) return "null";
   switch (e->type) {
-    case kExpNumber: return std::to_string(e->value.number);
-    case kExpText: return Cat("\"", e->value.text, "\"");
-    case kExpTemporary: return Cat("t\"", e->value.text, "\"");
+    case kExpNumber:
+      return std::to_string(e->value.number);
+    case kExpText:
+      return Cat("\"", e->value.text, "\"");
+    case kExpTemporary:
+      return Cat("t\"", e->value.text, "\"");
     case kExpNumberVariable:
-    case kExpNumberElement: return Cat("%", e->value.name->name, Index(e));
+    case kExpNumberElement:
+      return Cat("%", e->value.name->name, Index(e));
     case kExpTextVariable:
-    case kExpTextElement: return Cat("$", e->value.name->name, Index(e));
-    case kExpNumberByName: return ByName("%", e);
-    case kExpTextByName: return ByName("$", e);
+    case kExpTextElement:
+      return Cat("$", e->value.name->name, Index(e));
+    case kExpNumberByName:
+      return ByName("%", e);
+    case kExpTextByName:
+      return ByName("$", e);
     case kExpOperator: {
       std::string out = Cat("(", OperatorName(e->value.number));
       if (e->left) out += Cat(" ", DumpExp(e->left));
@@ -57,7 +96,8 @@ std::string DumpExp(const ScriptExp* e) {
       if (e->right && e->right->next) out += Cat(" ", DumpExp(e->right->next));
       return out + ")";
     }
-    default: return Cat("type", std::to_string(e->type));
+    default:
+      return Cat("type", std::to_string(e->type));
   }
 }
 
@@ -78,7 +118,8 @@ std::string DumpStatement(const ScriptState& state) {
       out += DumpExp(arg->value);
     }
   }
-  if (state.related && state.group) out += Cat(" related=", std::to_string(state.group->IndexOf(state.related)));
+  if (state.related && state.group)
+    out += Cat(" related=", std::to_string(state.group->IndexOf(state.related)));
   return out;
 }
 
