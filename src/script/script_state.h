@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "script/errors.h"
@@ -264,4 +265,8 @@ class ScriptStateGroup : public TypedList {
   std::string tokenBuffer;
   std::unordered_set<int32_t> generatedLabels;  // numbers whose LABEL has been emitted
   std::unordered_set<std::string> labelNames;   // upper-cased names of every LABEL in the list
+
+ private:
+  mutable std::unordered_map<std::string, ScriptState*> labelIndex_;  // FindLabel's index
+  mutable uint32_t labelIndexCount_ = UINT32_MAX;                      // the list size it was built for
 };
