@@ -32,7 +32,8 @@ const char kLoop[] =
 std::string LoopScript(int statements) {
   std::string s = "JUMP LOOP\n";
   int count = 1 + 2 + 3 + 6;  // the jump, the loop's label, its assignments and its lowering
-  for (int i = 0; count < statements; ++i, ++count) s += "%P" + std::to_string(i % 100) + " := " + std::to_string(i) + "\n";
+  for (int i = 0; count < statements; ++i, ++count)
+    s += "%P" + std::to_string(i % 100) + " := " + std::to_string(i) + "\n";
   return s + kLoop;
 }
 
@@ -91,13 +92,19 @@ void BM_ScriptWhileLoop(benchmark::State& state) {
     state.SetIterationTime(seconds);
   }
   Variable* s = group.locals.Find(kVarNumber, "S");
-  if (!s || group.locals.Find(kVarNumber, "I")->number != kIterations) state.SkipWithError("the loop did not run");
+  if (!s || group.locals.Find(kVarNumber, "I")->number != kIterations)
+    state.SkipWithError("the loop did not run");
   double perRun = total / static_cast<double>(state.iterations());
   state.counters["statements"] = static_cast<double>(group.count);
   state.counters["iterations/s"] = benchmark::Counter(kIterations / perRun);
   if (double lua = LuaLoopSeconds(); lua > 0) state.counters["x_lua_time"] = perRun / lua;
 }
-BENCHMARK(BM_ScriptWhileLoop)->Arg(100)->Arg(5000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptWhileLoop)
+    ->Arg(100)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // One statement that reads and writes a global, in a table of n globals; the global read is the
 // last one made, the worst place for a walk through the table.

@@ -63,7 +63,8 @@ int32_t InputNumber(ScriptState& state, ScriptExp* defaultExpression) {
   for (int attempt = 0; attempt < kDialogAttempts; ++attempt) {
     if (attempt > 0) Services().Yield();
     int32_t typed = defaultValue;
-    int result = Services().RunNumberInputDialog(Message(RuntimeMessage::kNumberDialogTitle), defaultValue, typed);
+    int result =
+        Services().RunNumberInputDialog(Message(RuntimeMessage::kNumberDialogTitle), defaultValue, typed);
     if (result == kInputDialogOk) return typed;
     if (result == kInputDialogCancel) return defaultValue;
   }
@@ -76,7 +77,8 @@ std::string InputText(ScriptState& state, ScriptExp* defaultExpression) {
   for (int attempt = 0; attempt < kDialogAttempts; ++attempt) {
     if (attempt > 0) Services().Yield();
     std::string typed;
-    int result = Services().RunStringInputDialog(Message(RuntimeMessage::kTextDialogTitle), defaultText, typed);
+    int result =
+        Services().RunStringInputDialog(Message(RuntimeMessage::kTextDialogTitle), defaultText, typed);
     if (result == kInputDialogOk) return typed.substr(0, platform::Cp932PrefixLength(typed, 127));
     if (result == kInputDialogCancel) return defaultText;
   }
@@ -196,7 +198,8 @@ std::string EvalTextBuiltin(ScriptState& state, ScriptExp* expression) {
       std::string name = state.EvalText(l);
       if (!r) return RequireVariable(state, kVarText, name, RuntimeMessage::kNoTextVariable).text;
       int32_t index = state.EvalNumber(r);
-      return RequireElement(state, kVarTextArray, name, index, RuntimeMessage::kNoTextArray).ElementText(index);
+      return RequireElement(state, kVarTextArray, name, index, RuntimeMessage::kNoTextArray)
+          .ElementText(index);
     }
     case kOpSubstr: {
       std::string text = state.EvalText(l);
@@ -211,8 +214,8 @@ std::string EvalTextBuiltin(ScriptState& state, ScriptExp* expression) {
     case kOpGetTime: {
       ScriptLocalTime t = Services().LocalTime();
       char buffer[96];
-      std::snprintf(buffer, sizeof buffer, "%d,%d,%d,%d,%d,%d,%d", t.year, t.month, t.day, t.dayOfWeek, t.hour,
-                    t.minute, t.second);
+      std::snprintf(buffer, sizeof buffer, "%d,%d,%d,%d,%d,%d,%d", t.year, t.month, t.day, t.dayOfWeek,
+                    t.hour, t.minute, t.second);
       return buffer;
     }
     default:

@@ -11,7 +11,9 @@ using namespace eval;
 
 namespace {
 
-ScriptState* Next(ScriptState* s) { return static_cast<ScriptState*>(s->next); }
+ScriptState* Next(ScriptState* s) {
+  return static_cast<ScriptState*>(s->next);
+}
 
 // The n-th argument without a name.
 ScriptExp* Positional(const ScriptState& s, int n) {
@@ -79,7 +81,8 @@ ScriptState* ScriptState::ExecuteCore() {
       int32_t cancel = GetArgIntDefault("CANCEL", 1);
       // A negative time waits none; the closing frame still runs.
       if (milliseconds >= 0)
-        Services().WaitInput(milliseconds == 0 ? 1000u : static_cast<uint32_t>(milliseconds), cancel ? 3u : 0u);
+        Services().WaitInput(milliseconds == 0 ? 1000u : static_cast<uint32_t>(milliseconds),
+                             cancel ? 3u : 0u);
       Services().Yield();
       return Next(this);
     }
@@ -156,7 +159,8 @@ void ScriptState::ArithmeticAssign() {
   int32_t index = -1;
   switch (target->type) {
     case kExpNumberVariable:
-      variable = &RequireVariable(*this, kVarNumber, target->value.name->name, RuntimeMessage::kNoNumberVariable);
+      variable =
+          &RequireVariable(*this, kVarNumber, target->value.name->name, RuntimeMessage::kNoNumberVariable);
       break;
     case kExpNumberElement:
     case kExpNumberByName: {
@@ -178,8 +182,9 @@ void ScriptState::ArithmeticAssign() {
       RaiseScriptError(Message(RuntimeMessage::kOpOnTextElement), target->value.name->name);
     case kExpTextByName: {
       std::string name = EvalText(target->left);
-      RaiseScriptError(Message(target->right ? RuntimeMessage::kOpOnTextElement : RuntimeMessage::kOpOnTextVariable),
-                       name.c_str());
+      RaiseScriptError(
+          Message(target->right ? RuntimeMessage::kOpOnTextElement : RuntimeMessage::kOpOnTextVariable),
+          name.c_str());
     }
     default:
       RaiseNumberedError(kErrBadExpression);

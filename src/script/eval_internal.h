@@ -12,12 +12,33 @@
 namespace eval {
 
 // The variable of that type and name in the table the name routes to, else the message with the name.
-Variable& RequireVariable(ScriptState& state, uint16_t varType, const std::string& name, RuntimeMessage missing);
+Variable& RequireVariable(ScriptState& state, uint16_t varType, const std::string& name,
+                          RuntimeMessage missing);
 // The bounds message when index is outside 0..count-1.
 void CheckIndex(const Variable& array, int32_t index);
 // RequireVariable, then CheckIndex.
 Variable& RequireElement(ScriptState& state, uint16_t varType, const std::string& name, int32_t index,
                          RuntimeMessage missing);
+
+// Counts the evaluations under way on this thread. A long chain such as %A + %A + ... + %A is a tree
+// as deep as it is long, and walking it recursively could run out of stack (script threads have
+// less of it than the main thread): past kMaxDepth the expression is reported as malformed.
+class DepthGuard {
+ public:
+  static constexpr int kMaxDepth = 1000;
+  DepthGuard() {
+    if (++depth_ > kMaxDepth) {
+      --depth_;
+      RaiseNumberedError(kErrBadExpression);
+    }
+  }
+  ~DepthGuard() { --depth_; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+
+ private:
+  static thread_local int depth_;
+};
 
 }  // namespace eval
 

@@ -10,7 +10,9 @@ VariableTable& ScriptState::TableFor(const char* name) {
   return (name && name[0] == '@') ? g_globalVariables : group->locals;
 }
 
-Variable* ScriptState::FindVariable(uint16_t varType, const char* name) { return TableFor(name).Find(varType, name); }
+Variable* ScriptState::FindVariable(uint16_t varType, const char* name) {
+  return TableFor(name).Find(varType, name);
+}
 
 Variable* ScriptState::SetNumberVariable(const char* name, int32_t number) {
   return TableFor(name).SetNumber(name, number);
@@ -46,7 +48,10 @@ Variable* ScriptState::ResolveVariable(ScriptExp* reference) {
 
 namespace eval {
 
-Variable& RequireVariable(ScriptState& state, uint16_t varType, const std::string& name, RuntimeMessage missing) {
+thread_local int DepthGuard::depth_ = 0;
+
+Variable& RequireVariable(ScriptState& state, uint16_t varType, const std::string& name,
+                          RuntimeMessage missing) {
   Variable* variable = state.FindVariable(varType, name.c_str());
   if (!variable) RaiseScriptError(Message(missing), name.c_str());
   return *variable;
@@ -69,7 +74,9 @@ using namespace eval;
 
 namespace {
 
-int32_t Wrap(uint32_t value) { return static_cast<int32_t>(value); }
+int32_t Wrap(uint32_t value) {
+  return static_cast<int32_t>(value);
+}
 
 int32_t Divide(int32_t a, int32_t b, bool remainder) {
   if (b == 0) RaiseNumberedError(kErrDivideByZero);
@@ -90,11 +97,13 @@ int32_t ReadNumberElement(ScriptState& state, const std::string& name, ScriptExp
 
 int32_t ScriptState::EvalNumber(ScriptExp* expression) {
   if (!expression) RaiseNumberedError(kErrBadExpression);
+  DepthGuard depth;
   switch (expression->type) {
     case kExpNumber:
       return expression->value.number;
     case kExpNumberVariable:
-      return RequireVariable(*this, kVarNumber, expression->value.name->name, RuntimeMessage::kNoNumberVariable)
+      return RequireVariable(*this, kVarNumber, expression->value.name->name,
+                             RuntimeMessage::kNoNumberVariable)
           .number;
     case kExpNumberElement:
       return ReadNumberElement(*this, expression->value.name->name, expression->left);
@@ -149,14 +158,22 @@ int32_t ScriptState::EvalNumber(ScriptExp* expression) {
       int32_t a = EvalNumber(l);
       int32_t b = EvalNumber(r);
       switch (expression->value.number) {
-        case kOpEqual: return a == b;
-        case kOpNotEqual: return a != b;
-        case kOpGreater: return a > b;
-        case kOpGreaterEqual: return a >= b;
-        case kOpLess: return a < b;
-        case kOpLessEqual: return a <= b;
-        case kOpAnd: return (a != 0 && b != 0) ? 1 : 0;
-        default: return (a != 0 || b != 0) ? 1 : 0;
+        case kOpEqual:
+          return a == b;
+        case kOpNotEqual:
+          return a != b;
+        case kOpGreater:
+          return a > b;
+        case kOpGreaterEqual:
+          return a >= b;
+        case kOpLess:
+          return a < b;
+        case kOpLessEqual:
+          return a <= b;
+        case kOpAnd:
+          return (a != 0 && b != 0) ? 1 : 0;
+        default:
+          return (a != 0 || b != 0) ? 1 : 0;
       }
     }
     case kOpTextEqual:
@@ -203,7 +220,8 @@ void ScriptState::Assign(ScriptExp* target, ScriptExp* value) {
   // still hold after it, so nothing is stored half-way or out of bounds.
   const bool number = target->type == kExpNumberElement || target->type == kExpNumberByName;
   const uint16_t arrayType = number ? kVarNumberArray : kVarTextArray;
-  const RuntimeMessage missing = number ? RuntimeMessage::kAssignNoNumberArray : RuntimeMessage::kAssignNoTextArray;
+  const RuntimeMessage missing =
+      number ? RuntimeMessage::kAssignNoNumberArray : RuntimeMessage::kAssignNoTextArray;
   ScriptExp* indexExpression = computed ? target->right : target->left;
   if (!computed) RequireVariable(*this, arrayType, name, missing);
   int32_t index = EvalNumber(indexExpression);

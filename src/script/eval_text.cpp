@@ -26,12 +26,14 @@ std::string ReadTextElement(ScriptState& state, const std::string& name, int32_t
 
 std::string ScriptState::EvalText(ScriptExp* expression) {
   if (!expression) RaiseNumberedError(kErrBadExpression);
+  DepthGuard depth;
   switch (expression->type) {
     case kExpText:
     case kExpTemporary:
       return expression->value.text;
     case kExpTextVariable:
-      return RequireVariable(*this, kVarText, expression->value.name->name, RuntimeMessage::kNoTextVariable).text;
+      return RequireVariable(*this, kVarText, expression->value.name->name, RuntimeMessage::kNoTextVariable)
+          .text;
     case kExpTextElement: {
       std::string name = expression->value.name->name;
       RequireVariable(*this, kVarTextArray, name, RuntimeMessage::kNoTextArray);

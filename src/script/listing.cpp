@@ -13,7 +13,9 @@ constexpr int32_t kEndMark = -2147483647;
 
 enum PoolIndex { kStringPool = 0, kLabelPool = 1, kParamPool = 2 };
 
-void NumberLine(std::FILE* file, int32_t value) { std::fprintf(file, " dw %d\n", value); }
+void NumberLine(std::FILE* file, int32_t value) {
+  std::fprintf(file, " dw %d\n", value);
+}
 
 }  // namespace
 

@@ -22,7 +22,8 @@ void SetRollbackResume(ScriptStateGroup& group, ScriptState* resume) {
 ScriptState* RollbackResume(const ScriptStateGroup& group) {
   // A snapshot discarded anywhere (a fork's run, a nested script, SUBSNAP CLEAR, a load) takes the
   // resume point with it: restoring without it would empty every variable and flag.
-  if (!group.rollbackResume || group.rollbackSnapshot == 0 || group.rollbackSnapshot != CurrentRollbackSnapshot())
+  if (!group.rollbackResume || group.rollbackSnapshot == 0 ||
+      group.rollbackSnapshot != CurrentRollbackSnapshot())
     return nullptr;
   return group.rollbackResume;
 }
@@ -153,7 +154,9 @@ void EndForkedScripts() {
 // Puts the previous current script back when a Start ends, also by an exception.
 class CurrentScriptScope {
  public:
-  explicit CurrentScriptScope(ScriptStateGroup* group) : previous_(g_currentScript) { g_currentScript = group; }
+  explicit CurrentScriptScope(ScriptStateGroup* group) : previous_(g_currentScript) {
+    g_currentScript = group;
+  }
   ~CurrentScriptScope() { g_currentScript = previous_; }
   CurrentScriptScope(const CurrentScriptScope&) = delete;
   CurrentScriptScope& operator=(const CurrentScriptScope&) = delete;
@@ -194,4 +197,6 @@ int32_t ScriptStateGroup::Run(const char* label) {
   return code;
 }
 
-int32_t ScriptStateGroup::Call(const char* label) { return RunGuarded(*this, RunKind::kCall, label); }
+int32_t ScriptStateGroup::Call(const char* label) {
+  return RunGuarded(*this, RunKind::kCall, label);
+}

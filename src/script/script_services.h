@@ -54,7 +54,8 @@ class ScriptServices {
 
   // The input dialogs: return an InputDialogResult; OK fills `out`.
   virtual int RunNumberInputDialog(const std::string& title, int32_t defaultValue, int32_t& out);
-  virtual int RunStringInputDialog(const std::string& title, const std::string& defaultText, std::string& out);
+  virtual int RunStringInputDialog(const std::string& title, const std::string& defaultText,
+                                   std::string& out);
 
   virtual void SetCursorIndex(int32_t index) { (void)index; }
   // Enables or greys the main menu's step-back item.

@@ -15,7 +15,9 @@ namespace {
 uint64_t g_rollbackSnapshot = 0;  // 0: none
 uint64_t g_rollbackSnapshotCounter = 0;
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char UpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 std::string IndexKey(uint16_t varType, std::string_view varName) {
   std::string key;
@@ -52,7 +54,9 @@ int Variable::SetStringElement(int32_t index, std::string value) {
   return 1;
 }
 
-void Variable::Delete() { delete this; }
+void Variable::Delete() {
+  delete this;
+}
 
 Variable* Variable::Clone(ScriptStateGroup* group) const {
   (void)group;  // every table takes its memory from the general heap
@@ -193,7 +197,9 @@ void RestoreGlobalVariables() {
   std::memcpy(g_flags, g_flagsBackup, sizeof g_flags);
 }
 
-uint64_t CurrentRollbackSnapshot() { return g_rollbackSnapshot; }
+uint64_t CurrentRollbackSnapshot() {
+  return g_rollbackSnapshot;
+}
 
 void TakeRollbackSnapshot(ScriptStateGroup* group) {
   g_rollbackVariables.Clear();

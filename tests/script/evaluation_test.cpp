@@ -144,6 +144,31 @@ TEST(Evaluation, ErrorsCarryTheMessageAndTheStatementLine) {
   }
 }
 
+TEST(Evaluation, LongValuesAreNotCutAndDeepExpressionsFailCleanly) {
+  ScriptHarness h;
+  std::string longName(300, 'N');
+  std::string field(200, 'f');
+  RunOutcome out = h.Run("$W := ITOA(5, 300)\n$F := SPLIT(\"a," + field + ",b\", 1)\n%(\"" + longName +
+                         "\") := 3\n%G := GETNUM(\"" + longName + "\")\n");
+  ASSERT_FALSE(out.fatal) << out.fatalMessage;
+  EXPECT_EQ(h.Text("W"), std::string(299, ' ') + "5");
+  EXPECT_EQ(h.Text("F"), field);
+  EXPECT_EQ(h.Number("G"), 3);
+
+  // A chain far deeper than any title writes is an expression error, not a crash.
+  std::string chain = "%A := 1\n%B := %A";
+  for (int i = 0; i < 20000; ++i) chain += " + %A";
+  ScriptHarness deep;
+  RunOutcome bad = deep.Run(chain + "\n");
+  ASSERT_TRUE(bad.fatal);
+  EXPECT_EQ(bad.fatalMessage, "0008: 計算式に間違いがあります");
+  ScriptHarness fine;
+  std::string shallow = "%A := 1\n%B := %A";
+  for (int i = 0; i < 500; ++i) shallow += " + %A";
+  fine.Run(shallow + "\n");
+  EXPECT_EQ(fine.Number("B"), 501);
+}
+
 TEST(Evaluation, LocalsAndGlobalsAreSeparateAndTypesCoexist) {
   ScriptHarness h;
   h.Run("%A := 1\n%@A := 2\n$A := \"t\"\n%(\"x\" . \"y\") := 5\n%C := %XY + %(\"xy\")");

@@ -45,21 +45,22 @@ TEST(Listing, WithoutInitBlocksOnlyTheHeaderAndEnd) {
 
 TEST(Listing, InitBlocksWithParametersPoolsAndFunctions) {
   ScriptHarness h;
-  std::string listing = Listing(h,
-                                "%OUT := 1\n"
-                                "INIT {\n"
-                                "  PRINT X=1 Y=[1, GETORDER(2), 3]\n"
-                                "  %A := INPUTNUM(GETNUM(\"N\")) + DEFINED(%@G) + DEFINED($L) + DEFINED($@T)\n"
-                                "  SETNUM NAME=\"A\" NUM=DEFINED(%B) x=2\n"
-                                "}\n"
-                                "%NOT := 1\n"
-                                "INIT {\n"
-                                "  SETSTR NAME=\"S\" STR=\"t\" X=1\n"
-                                "  SETNUM G=DEFINED(%@G) L=DEFINED($L) T=DEFINED($@T) C=DEFINED(%(\"X\")) B=DEFINED(%B)\n"
-                                "  CALL L A=1 (B=2)\n"
-                                "}\n"
-                                "INIT {\n"
-                                "  %UNFINISHED := 1\n");
+  std::string listing =
+      Listing(h,
+              "%OUT := 1\n"
+              "INIT {\n"
+              "  PRINT X=1 Y=[1, GETORDER(2), 3]\n"
+              "  %A := INPUTNUM(GETNUM(\"N\")) + DEFINED(%@G) + DEFINED($L) + DEFINED($@T)\n"
+              "  SETNUM NAME=\"A\" NUM=DEFINED(%B) x=2\n"
+              "}\n"
+              "%NOT := 1\n"
+              "INIT {\n"
+              "  SETSTR NAME=\"S\" STR=\"t\" X=1\n"
+              "  SETNUM G=DEFINED(%@G) L=DEFINED($L) T=DEFINED($@T) C=DEFINED(%(\"X\")) B=DEFINED(%B)\n"
+              "  CALL L A=1 (B=2)\n"
+              "}\n"
+              "INIT {\n"
+              "  %UNFINISHED := 1\n");
   EXPECT_EQ(listing, Golden("listing_init.lst", listing));
 }
 

@@ -64,7 +64,8 @@ TEST(RunLoop, MissingStartLabelIsAFatalErrorAtTheReadersLine) {
   ASSERT_TRUE(out.fatal);
   EXPECT_EQ(out.fatalMessage, "0003: ラベル (NOPE) が定義されていません");
   EXPECT_EQ(out.fatalLine, line);
-  EXPECT_EQ(h.Debug(), "test.txt(" + std::to_string(line) + "): Runtime Error: 0003: ラベル (NOPE) が定義されていません\n");
+  EXPECT_EQ(h.Debug(), "test.txt(" + std::to_string(line) +
+                           "): Runtime Error: 0003: ラベル (NOPE) が定義されていません\n");
   EXPECT_EQ(h.Number("A"), std::nullopt);
 }
 
@@ -78,11 +79,9 @@ struct RequestCase {
 
 TEST(RunLoop, RequestsBecomeRestartCodes) {
   const RequestCase cases[] = {
-      {ScriptException::kRestart, 1, true, 1, 1},
-      {ScriptException::kLoad, 2, true, 2, 2},
+      {ScriptException::kRestart, 1, true, 1, 1},   {ScriptException::kLoad, 2, true, 2, 2},
       {ScriptException::kStepBack, 0, false, 0, 0},  // no rollback point
-      {ScriptException::kKill, 1, false, 1, 1},
-      {static_cast<ScriptException::Kind>(9), 0, false, 0, 0},
+      {ScriptException::kKill, 1, false, 1, 1},     {static_cast<ScriptException::Kind>(9), 0, false, 0, 0},
   };
   const char* script = "%@G := 5\nWAIT 100\n%AFTER := 1\n";
   for (const RequestCase& c : cases) {
@@ -121,7 +120,9 @@ TEST(RunLoop, TopLevelStartResetsTheRunState) {
   g_globalVariables.group = h.group.get();
   std::optional<int32_t> seen;
   h.services.AtFrame(1, [&] {
-    seen = g_globalVariables.Find(kVarNumber, "@SEEN") ? std::optional<int32_t>(g_globalVariables.Find(kVarNumber, "@SEEN")->number) : std::nullopt;
+    seen = g_globalVariables.Find(kVarNumber, "@SEEN")
+               ? std::optional<int32_t>(g_globalVariables.Find(kVarNumber, "@SEEN")->number)
+               : std::nullopt;
     EXPECT_EQ(g_currentScript, h.group.get());
   });
   RunOutcome out = h.Start(nullptr, true);
@@ -154,9 +155,9 @@ void TakeSubsnap(ScriptStateGroup& group, ScriptState* after) {
 TEST(RunLoop, StepBackResumesAtTheRollbackPointTwice) {
   ScriptHarness h;
   h.makeGroup = [] { return std::make_unique<CountingGroup>(); };
-  ASSERT_TRUE(h.Compile(
-      "%@G := 1\n%L := 1\nFLAG ON=4\nWAIT 100\n"
-      "%@G := 2\n%L := 2\n%COUNT += 1\nFLAG OFF=4\nWAIT 100\nWAIT 100\n%END := 1\n"));
+  ASSERT_TRUE(
+      h.Compile("%@G := 1\n%L := 1\nFLAG ON=4\nWAIT 100\n"
+                "%@G := 2\n%L := 2\n%COUNT += 1\nFLAG OFF=4\nWAIT 100\nWAIT 100\n%END := 1\n"));
   h.group->locals.SetNumber("COUNT", 0);
   ScriptState* firstWait = h.Statement(kCmdWait, 0);
   h.services.AtFrame(1, [&] { TakeSubsnap(*h.group, static_cast<ScriptState*>(firstWait->next)); });

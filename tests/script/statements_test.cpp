@@ -16,7 +16,8 @@ TEST(Statements, IfWhileSwitchAndBreak) {
       "%I := 0\n%SUM := 0\n"
       "WHILE %I < 10 {\n"
       "  %I += 1\n"
-      "  IF %I == 3 {\n    %SUM += 100\n  } ELIF %I == 4 {\n    %SUM += 1000\n  } ELSE {\n    %SUM += %I\n  }\n"
+      "  IF %I == 3 {\n    %SUM += 100\n  } ELIF %I == 4 {\n    %SUM += 1000\n  } ELSE {\n    %SUM += %I\n  "
+      "}\n"
       "  IF %I >= 6 {\n    BREAK\n  }\n"
       "}\n"
       "SWITCH %I {\nCASE 5:\n  %S := 5\nCASE 6:\n  %S := 6\nDEFAULT:\n  %S := -1\n}\n");
@@ -145,7 +146,7 @@ TEST(Statements, UndefAndArrays) {
   ASSERT_FALSE(out.fatal) << out.fatalMessage;
   EXPECT_EQ(h.Number("L5"), 7);
   EXPECT_EQ(h.Numbers("A"), std::nullopt);  // UNDEF %A[0] deleted the whole array
-  EXPECT_EQ(h.Number("A"), 1);               // beside it, the plain number
+  EXPECT_EQ(h.Number("A"), 1);              // beside it, the plain number
   EXPECT_EQ(h.Number("X"), std::nullopt);
   EXPECT_EQ(h.Text("E"), "");
   EXPECT_EQ(h.Numbers("Z"), (std::vector<int32_t>{0, 0}));

@@ -91,12 +91,12 @@ TEST(MakePathFrom, SplitsAndJoins) {
   };
   const Case cases[] = {
       {"C:\\game\\save\\data.dat", nullptr, nullptr, nullptr, nullptr, "C:\\game\\save\\data.dat"},
-      {"C:\\game\\save\\data.dat", "", "", nullptr, "", "data"},        // a bare file name
+      {"C:\\game\\save\\data.dat", "", "", nullptr, "", "data"},  // a bare file name
       {"C:\\game\\veldran.exe", nullptr, nullptr, "savedata", "dat", "C:\\game\\savedata.dat"},
       {"C:\\game\\veldran.exe", nullptr, nullptr, nullptr, ".ini", "C:\\game\\veldran.ini"},
       {"data/script.txt", nullptr, "other", nullptr, nullptr, "other\\script.txt"},
       {"data/script.txt", nullptr, "other/", nullptr, nullptr, "other/script.txt"},
-      {"a.b/c", nullptr, nullptr, nullptr, "x", "a.b/c.x"},               // the dot of a folder is not an extension
+      {"a.b/c", nullptr, nullptr, nullptr, "x", "a.b/c.x"},  // the dot of a folder is not an extension
       {"name.tar.gz", nullptr, nullptr, nullptr, nullptr, "name.tar.gz"},
       {"name.tar.gz", nullptr, nullptr, "base", nullptr, "base.gz"},
       {"x", "D:", nullptr, nullptr, nullptr, "D:x"},

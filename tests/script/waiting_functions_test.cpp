@@ -46,7 +46,8 @@ TEST(InputDialogs, AnswersAndTitles) {
   ScriptHarness h;
   h.services.numberAnswers = {{kInputDialogOk, 42}, {kInputDialogCancel, 0}};
   h.services.textAnswers = {{kInputDialogOk, std::string(200, 'x')}, {kInputDialogCancel, ""}};
-  RunOutcome out = h.Run("%A := INPUTNUM(7)\n%B := INPUTNUM(8)\n$S := INPUTSTR(\"d\")\n$T := INPUTSTR(\"dflt\")\n");
+  RunOutcome out =
+      h.Run("%A := INPUTNUM(7)\n%B := INPUTNUM(8)\n$S := INPUTSTR(\"d\")\n$T := INPUTSTR(\"dflt\")\n");
   ASSERT_FALSE(out.fatal) << out.fatalMessage;
   EXPECT_EQ(h.Number("A"), 42);
   EXPECT_EQ(h.Number("B"), 8);
@@ -113,15 +114,18 @@ TEST(YieldingOperands, AnotherScriptChangesTheVariablesMidStatement) {
     const char* result;
   };
   const Case cases[] = {
-      {"ARRAY %@A[3]\n%X := %@A[INKEY(0) - 27]\n", [] { g_globalVariables.Find(kVarNumberArray, "@A")->Delete(); },
-       "配列変数が存在しません。(%@A)", "", ""},
-      {"ARRAY %@A[3]\n%X := %@A[INKEY(0) - 25]\n",
-       [] { g_globalVariables.Find(kVarNumberArray, "@A")->ResizeArray(1); }, "配列変数の大きさを超えています。(2)", "",
+      {"ARRAY %@A[3]\n%X := %@A[INKEY(0) - 27]\n",
+       [] { g_globalVariables.Find(kVarNumberArray, "@A")->Delete(); }, "配列変数が存在しません。(%@A)", "",
        ""},
-      {"ARRAY %@A[3]\n%@A[2] := INKEY(0)\n", [] { g_globalVariables.Find(kVarNumberArray, "@A")->ResizeArray(1); },
+      {"ARRAY %@A[3]\n%X := %@A[INKEY(0) - 25]\n",
+       [] { g_globalVariables.Find(kVarNumberArray, "@A")->ResizeArray(1); },
        "配列変数の大きさを超えています。(2)", "", ""},
-      {"ARRAY $@T[3]\n$@T[2] := ITOA(INKEY(0))\n", [] { g_globalVariables.Find(kVarTextArray, "@T")->Delete(); },
-       "指定した配列変数がありません。($@T)", "", ""},
+      {"ARRAY %@A[3]\n%@A[2] := INKEY(0)\n",
+       [] { g_globalVariables.Find(kVarNumberArray, "@A")->ResizeArray(1); },
+       "配列変数の大きさを超えています。(2)", "", ""},
+      {"ARRAY $@T[3]\n$@T[2] := ITOA(INKEY(0))\n",
+       [] { g_globalVariables.Find(kVarTextArray, "@T")->Delete(); }, "指定した配列変数がありません。($@T)",
+       "", ""},
       {"$@S := \"a text long enough to live on the heap, not inline\"\n$R := $@S . ITOA(INKEY(0)) . $@S\n",
        [] { g_globalVariables.SetString("@S", "new"); }, "", "R",
        "a text long enough to live on the heap, not inline27new"},

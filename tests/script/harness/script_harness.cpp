@@ -9,8 +9,12 @@
 
 namespace testing_support {
 
-std::string Sjis(const std::string& utf8) { return platform::Utf8ToCp932(utf8); }
-std::string Utf8(const std::string& cp932) { return platform::Cp932ToUtf8(cp932); }
+std::string Sjis(const std::string& utf8) {
+  return platform::Utf8ToCp932(utf8);
+}
+std::string Utf8(const std::string& cp932) {
+  return platform::Cp932ToUtf8(cp932);
+}
 
 ScriptHarness::ScriptHarness() {
   g_globalVariables.Clear();
@@ -160,6 +164,8 @@ ScriptState* ScriptHarness::Statement(uint8_t code, int n) const {
   return nullptr;
 }
 
-std::string ScriptHarness::Debug() const { return Utf8(capture_.Text()); }
+std::string ScriptHarness::Debug() const {
+  return Utf8(capture_.Text());
+}
 
 }  // namespace testing_support

@@ -11,18 +11,18 @@
 
 #include "platform/debug_output.h"
 #include "script/errors.h"
-#include "script/script_state.h"
 #include "script/harness/fake_services.h"
+#include "script/script_state.h"
 
 namespace testing_support {
 
 struct RunOutcome {
-  int32_t code = -1;             // the restart code, when the run ended by returning one
-  bool fatal = false;            // an ExceptionHandle left the run
-  std::string fatalMessage;      // UTF-8
+  int32_t code = -1;         // the restart code, when the run ended by returning one
+  bool fatal = false;        // an ExceptionHandle left the run
+  std::string fatalMessage;  // UTF-8
   int32_t fatalLine = 0;
   std::string fatalSource;
-  bool budgetExceeded = false;   // the script waited past the frame budget
+  bool budgetExceeded = false;  // the script waited past the frame budget
 };
 
 class ScriptHarness {
@@ -54,7 +54,9 @@ class ScriptHarness {
 
   FakeServices services;
   // Makes the group Compile fills; a plain ScriptStateGroup unless a test needs a host of its own.
-  std::function<std::unique_ptr<ScriptStateGroup>()> makeGroup = [] { return std::make_unique<ScriptStateGroup>(); };
+  std::function<std::unique_ptr<ScriptStateGroup>()> makeGroup = [] {
+    return std::make_unique<ScriptStateGroup>();
+  };
   std::unique_ptr<ScriptStateGroup> group;
   std::string compileError;  // UTF-8
 
