@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/text_encoding.h"
+#include "script/debug_printf.h"
 #include "script/errors.h"
 
 const char* Message(RuntimeMessage id) {
@@ -42,14 +43,8 @@ const char* Message(RuntimeMessage id) {
 void RaiseScriptError(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  int needed = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string text(needed > 0 ? static_cast<std::size_t>(needed) + 1 : 1, '\0');
-  if (needed > 0) std::vsnprintf(text.data(), text.size(), format, args);
+  std::string text = FormatTextV(format, args);
   va_end(args);
-  text.resize(needed > 0 ? static_cast<std::size_t>(needed) : 0);
   throw TextScript::ScriptError2(0, "%s", text.c_str());
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/message_box.h"
 #include "platform/text_encoding.h"
+#include "script/debug_printf.h"
 
 namespace {
 
@@ -110,16 +111,7 @@ std::string MakePathFrom(const char* path, const char* drive, const char* direct
 int MessageBoxf(platform::Window* owner, const char* title, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  int needed = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string text;
-  if (needed > 0) {
-    text.assign(static_cast<std::size_t>(needed) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, args);
-    text.resize(static_cast<std::size_t>(needed));
-  }
+  std::string text = FormatTextV(format, args);
   va_end(args);
   return platform::ShowMessageBox(owner, text, title ? title : "", platform::kMbOk);
 }

@@ -101,14 +101,8 @@ TEST(Evaluation, TextExpressionsAndFunctions) {
   }
 }
 
-struct ErrorCase {
-  const char* script;
-  const char* message;  // UTF-8
-  int32_t line;
-};
-
 TEST(Evaluation, ErrorsCarryTheMessageAndTheStatementLine) {
-  const ErrorCase cases[] = {
+  testing_support::ExpectErrors({
       {"%A := 1 OR %MISSING", "変数が存在しません。(%MISSING)", 1},
       {"\n$A := $NOPE . \"x\"", "変数が存在しません。($NOPE)", 2},
       {"ARRAY %A[3]\n%B := %A[3]", "配列変数の大きさを超えています。(3)", 2},
@@ -130,18 +124,7 @@ TEST(Evaluation, ErrorsCarryTheMessageAndTheStatementLine) {
       {"$B := SUBSTR(\"abc\", -5, 1)", "文字位置の指定が文字の大きさを超えています (開始位置=-2 長さ=1)", 1},
       {"$B := GETSTR(\"NONE\")", "変数が存在しません。($NONE)", 1},
       {"%B := GETNUM(\"NONE\", 0)", "配列変数が存在しません。(%NONE)", 1},
-  };
-  for (const ErrorCase& c : cases) {
-    ScriptHarness h;
-    RunOutcome out = h.Run(c.script);
-    ASSERT_TRUE(out.fatal) << c.script;
-    EXPECT_EQ(out.fatalMessage, c.message) << c.script;
-    EXPECT_EQ(out.fatalLine, c.line) << c.script;
-    EXPECT_EQ(out.fatalSource, "test.txt");
-    EXPECT_NE(h.Debug().find("test.txt(" + std::to_string(c.line) + "): Runtime Error: " + c.message),
-              std::string::npos)
-        << h.Debug();
-  }
+  });
 }
 
 TEST(Evaluation, LongValuesAreNotCutAndDeepExpressionsFailCleanly) {

@@ -39,22 +39,11 @@ TEST(Statements, CaseEvaluatesTheSwitchOncePerCaseReached) {
 }
 
 TEST(Statements, LabelArgumentErrors) {
-  struct Case {
-    const char* script;
-    const char* message;
-    int32_t line;
-  } cases[] = {
+  testing_support::ExpectErrors({
       {"%A := 1\nJUMP NOWHERE", "0003: ラベル (NOWHERE) が定義されていません", 2},
       {"CALL NOWHERE", "0003: ラベル (NOWHERE) が定義されていません", 1},
       {"$L := \"gone\"\nJUMP LABEL=$L", "0003: ラベル (gone) が定義されていません", 2},
-  };
-  for (const Case& c : cases) {
-    ScriptHarness h;
-    RunOutcome out = h.Run(c.script);
-    ASSERT_TRUE(out.fatal) << c.script;
-    EXPECT_EQ(out.fatalMessage, c.message);
-    EXPECT_EQ(out.fatalLine, c.line);
-  }
+  });
 }
 
 TEST(Statements, JumpToAComputedLabelAndTheLastLabel) {
@@ -111,10 +100,7 @@ TEST(Statements, ArithmeticAssignment) {
 }
 
 TEST(Statements, ArithmeticAssignmentErrors) {
-  struct Case {
-    const char* script;
-    const char* message;
-  } cases[] = {
+  testing_support::ExpectErrors({
       {"%A += 1", "変数が存在しません。(%A)"},
       {"%A[0] += 1", "配列変数が存在しません。(%A)"},
       {"ARRAY %A[2]\n%A[2] += 1", "配列変数の大きさを超えています。(2)"},
@@ -123,13 +109,7 @@ TEST(Statements, ArithmeticAssignmentErrors) {
       {"$(\"T\") -= 1", "文字列変数には使用できません。($T)"},
       {"%A := 5\n%A /= 0", "0015: ゼロで割り算をしました"},
       {"%A := 5\n%A %= 0", "0015: ゼロで割り算をしました"},
-  };
-  for (const Case& c : cases) {
-    ScriptHarness h;
-    RunOutcome out = h.Run(c.script);
-    ASSERT_TRUE(out.fatal) << c.script;
-    EXPECT_EQ(out.fatalMessage, c.message) << c.script;
-  }
+  });
   ScriptHarness h;
   h.Run("%A := 5\n%A /= 0");
   EXPECT_EQ(h.Number("A"), 5);  // nothing stored
@@ -160,22 +140,13 @@ TEST(Statements, ArrayResizeKeepsElements) {
 }
 
 TEST(Statements, ArrayErrors) {
-  struct Case {
-    const char* script;
-    const char* message;
-  } cases[] = {
+  testing_support::ExpectErrors({
       {"ARRAY CLEAR $S", "配列変数が存在しません。($S)"},
       {"ARRAY CLEAR %S", "配列変数が存在しません。(%S)"},
       {"ARRAY CLEAR %S[0]", "変数の指定が間違っています。"},
       {"ARRAY %A[65536]", "配列の大きさは 0 から 65535 までです。(65536)"},
       {"ARRAY %A[-1]", "配列の大きさは 0 から 65535 までです。(-1)"},
-  };
-  for (const Case& c : cases) {
-    ScriptHarness h;
-    RunOutcome out = h.Run(c.script);
-    ASSERT_TRUE(out.fatal) << c.script;
-    EXPECT_EQ(out.fatalMessage, c.message) << c.script;
-  }
+  });
   ScriptHarness h;
   h.Run("ARRAY %A[65535]\n%A[65534] := 1\n");
   EXPECT_EQ(h.Numbers("A")->size(), 65535u);
@@ -196,22 +167,13 @@ TEST(Statements, SetNumAndSetStr) {
   EXPECT_EQ(h.Text("T"), "tt");
   EXPECT_EQ(h.Text("U"), "");
 
-  struct Case {
-    const char* script;
-    const char* message;
-  } cases[] = {
+  testing_support::ExpectErrors({
       {"SETNUM NUM=1", "変数名を指定してください"},
       {"SETSTR STR=\"a\"", "変数名を指定してください"},
       {"SETNUM NAME=\"X\" NUM=5 INDEX=2", "配列変数が存在しません。(%X)"},
       {"ARRAY %X[2]\nSETNUM NAME=\"X\" NUM=5 INDEX=2", "配列変数の大きさを超えています。(2)"},
       {"SETSTR NAME=\"X\" STR=\"a\" INDEX=0", "配列変数が存在しません。($X)"},
-  };
-  for (const Case& c : cases) {
-    ScriptHarness e;
-    RunOutcome bad = e.Run(c.script);
-    ASSERT_TRUE(bad.fatal) << c.script;
-    EXPECT_EQ(bad.fatalMessage, c.message) << c.script;
-  }
+  });
 }
 
 TEST(Statements, TextSelfAssignmentCopiesBeforeReleasing) {

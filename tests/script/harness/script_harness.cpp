@@ -164,6 +164,25 @@ ScriptState* ScriptHarness::Statement(uint8_t code, int n) const {
   return nullptr;
 }
 
+void ExpectErrors(std::initializer_list<ExpectedError> cases) {
+  for (const ExpectedError& c : cases) {
+    ScriptHarness h;
+    RunOutcome out = h.Run(c.script);
+    if (!out.fatal) {
+      ADD_FAILURE() << "no error from: " << c.script;
+      continue;
+    }
+    EXPECT_EQ(out.fatalMessage, c.message) << c.script;
+    EXPECT_EQ(out.fatalSource, "test.txt");
+    std::string debugLine = "): Runtime Error: " + std::string(c.message) + "\n";
+    if (c.line) {
+      EXPECT_EQ(out.fatalLine, c.line) << c.script;
+      debugLine = "test.txt(" + std::to_string(c.line) + debugLine;
+    }
+    EXPECT_NE(h.Debug().find(debugLine), std::string::npos) << h.Debug();
+  }
+}
+
 std::string ScriptHarness::Debug() const {
   return Utf8(capture_.Text());
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,6 +65,15 @@ class ScriptHarness {
   RunOutcome Guard(const std::function<int32_t()>& run);
   platform::DebugCapture capture_;
 };
+
+// A script that must end in a run-time error with this message (UTF-8) and, when line is not 0,
+// this line, both in the thrown record and in the "Runtime Error" debug line.
+struct ExpectedError {
+  const char* script;
+  const char* message;
+  int32_t line = 0;
+};
+void ExpectErrors(std::initializer_list<ExpectedError> cases);
 
 // CP932 <-> UTF-8 shorthands for tests.
 std::string Sjis(const std::string& utf8);
