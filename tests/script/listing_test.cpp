@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "script/harness/script_harness.h"
 
 namespace {
@@ -22,7 +24,11 @@ std::string ReadAll(const std::filesystem::path& path) {
 
 std::string Listing(ScriptHarness& h, const std::string& source) {
   EXPECT_TRUE(h.Compile(source)) << h.compileError;
-  std::filesystem::path path = std::filesystem::temp_directory_path() / "veldran_listing_test.lst";
+  // Named per test and process: the test runner runs cases side by side.
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() /
+      ("veldran_listing_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+       std::to_string(getpid()) + ".lst");
   EXPECT_EQ(h.group->WriteListing(path.string().c_str()), 0);
   std::string text = ReadAll(path);
   std::filesystem::remove(path);

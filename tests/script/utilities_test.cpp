@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/message_box.h"
 #include "script/flags.h"
 #include "script/search_path.h"
@@ -126,7 +128,7 @@ TEST(Rects, CentreAndHitTest) {
 }
 
 TEST(LoadFile, EmptyAndMissingFiles) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "veldran_loadfile_test";
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("veldran_loadfile_test_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::string empty = (dir / "empty.bin").string();
   std::fclose(std::fopen(empty.c_str(), "wb"));
