@@ -3,6 +3,7 @@
 // function dispatch. Not for use outside the evaluation.
 
 #include <string>
+#include <string_view>
 
 #include "script/errors.h"
 #include "script/runtime_messages.h"
@@ -12,12 +13,12 @@
 namespace eval {
 
 // The variable of that type and name in the table the name routes to, else the message with the name.
-Variable& RequireVariable(ScriptState& state, uint16_t varType, const std::string& name,
+Variable& RequireVariable(ScriptState& state, uint16_t varType, std::string_view name,
                           RuntimeMessage missing);
 // The bounds message when index is outside 0..count-1.
 void CheckIndex(const Variable& array, int32_t index);
 // RequireVariable, then CheckIndex.
-Variable& RequireElement(ScriptState& state, uint16_t varType, const std::string& name, int32_t index,
+Variable& RequireElement(ScriptState& state, uint16_t varType, std::string_view name, int32_t index,
                          RuntimeMessage missing);
 
 // Counts the evaluations under way on this thread. A long chain such as %A + %A + ... + %A is a tree

@@ -50,10 +50,11 @@ namespace eval {
 
 thread_local int DepthGuard::depth_ = 0;
 
-Variable& RequireVariable(ScriptState& state, uint16_t varType, const std::string& name,
+Variable& RequireVariable(ScriptState& state, uint16_t varType, std::string_view name,
                           RuntimeMessage missing) {
-  Variable* variable = state.FindVariable(varType, name.c_str());
-  if (!variable) RaiseScriptError(Message(missing), name.c_str());
+  VariableTable& table = (!name.empty() && name[0] == '@') ? g_globalVariables : state.group->locals;
+  Variable* variable = table.Find(varType, name);
+  if (!variable) RaiseScriptError(Message(missing), std::string(name).c_str());
   return *variable;
 }
 
@@ -61,7 +62,7 @@ void CheckIndex(const Variable& array, int32_t index) {
   if (index < 0 || index >= array.count) RaiseScriptError(Message(RuntimeMessage::kIndexOutOfRange), index);
 }
 
-Variable& RequireElement(ScriptState& state, uint16_t varType, const std::string& name, int32_t index,
+Variable& RequireElement(ScriptState& state, uint16_t varType, std::string_view name, int32_t index,
                          RuntimeMessage missing) {
   Variable& array = RequireVariable(state, varType, name, missing);
   CheckIndex(array, index);
@@ -86,7 +87,7 @@ int32_t Divide(int32_t a, int32_t b, bool remainder) {
 
 // %name[i] and %(e, i): the array is looked up before the index is evaluated (its error comes
 // first) and again after, since evaluating the index may have yielded.
-int32_t ReadNumberElement(ScriptState& state, const std::string& name, ScriptExp* indexExpression) {
+int32_t ReadNumberElement(ScriptState& state, std::string_view name, ScriptExp* indexExpression) {
   RequireVariable(state, kVarNumberArray, name, RuntimeMessage::kNoNumberArray);
   int32_t index = state.EvalNumber(indexExpression);
   Variable& array = RequireElement(state, kVarNumberArray, name, index, RuntimeMessage::kNoNumberArray);

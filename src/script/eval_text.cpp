@@ -18,7 +18,7 @@ ScriptExp* MakeTemporary(const std::string& text) {
   return node;
 }
 
-std::string ReadTextElement(ScriptState& state, const std::string& name, int32_t index) {
+std::string ReadTextElement(ScriptState& state, std::string_view name, int32_t index) {
   return RequireElement(state, kVarTextArray, name, index, RuntimeMessage::kNoTextArray).ElementText(index);
 }
 
@@ -35,7 +35,7 @@ std::string ScriptState::EvalText(ScriptExp* expression) {
       return RequireVariable(*this, kVarText, expression->value.name->name, RuntimeMessage::kNoTextVariable)
           .text;
     case kExpTextElement: {
-      std::string name = expression->value.name->name;
+      std::string_view name = expression->value.name->name;
       RequireVariable(*this, kVarTextArray, name, RuntimeMessage::kNoTextArray);
       int32_t index = EvalNumber(expression->left);
       return ReadTextElement(*this, name, index);
