@@ -69,16 +69,10 @@ ScriptArg* TextArg(const char* name, const std::string& text) {
   return arg;
 }
 
-std::string UpperName(std::string name) {
-  for (char& c : name)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return name;
-}
-
 // Every LABEL made here ends up in the list; its name is kept so that a duplicate is found without
 // walking the whole list for each label.
 StatePtr LabelStatement(ScriptStateGroup* g, const std::string& text) {
-  g->labelNames.insert(UpperName(text));
+  g->labelNames.insert(UpperAscii(text));
   StatePtr state = NewStatement(g, kCmdLabel);
   state->args = TextArg(nullptr, text);
   return state;
@@ -125,7 +119,7 @@ namespace parse {
 
 ScriptState* Label(ScriptStateGroup* g, char* nameRaw) {
   TokenText name(nameRaw);
-  if (g->labelNames.count(UpperName(name.get()))) g->Error(g_scriptErrors[kErrLabelDefined], name.get());
+  if (g->labelNames.count(UpperAscii(name.get()))) g->Error(g_scriptErrors[kErrLabelDefined], name.get());
   Emit(g, LabelStatement(g, name.get()));
   // Running past a label records it in the global "@_LastLabel_".
   StatePtr record = NewStatement(g, kCmdAssign);

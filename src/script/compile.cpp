@@ -36,10 +36,7 @@ int32_t ScriptStateGroup::Compile(const char* source, std::size_t size, const ch
     auto* state = static_cast<ScriptState*>(node);
     if (state->code == kCmdLabel && state->args && state->args->value &&
         state->args->value->type == kExpText) {
-      std::string label = state->args->value->value.text;
-      for (char& c : label)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      labelNames.insert(label);
+      labelNames.insert(UpperAscii(state->args->value->value.text));
     }
   }
   pendingError = nullptr;

@@ -19,6 +19,7 @@ int yyparse(ScriptStateGroup* group);
 
 %code {
 #include <exception>
+#include <new>
 #include <string>
 
 #include "script/parser_actions.h"
@@ -279,14 +280,18 @@ static int yyreport_syntax_error(const yypcontext_t* context, ScriptStateGroup* 
     ReportSyntaxError(group, "parse error");
     return 0;
   }
-  std::string message = "parse error, unexpected ";
-  message += SymbolName(yypcontext_token(context));
-  yysymbol_kind_t expected[4];
-  const int count = yypcontext_expected_tokens(context, expected, 4);
-  for (int i = 0; i < count; ++i) {
-    message += i == 0 ? ", expecting " : " or ";
-    message += SymbolName(expected[i]);
+  try {
+    std::string message = "parse error, unexpected ";
+    message += SymbolName(yypcontext_token(context));
+    yysymbol_kind_t expected[4];
+    const int count = yypcontext_expected_tokens(context, expected, 4);
+    for (int i = 0; i < count; ++i) {
+      message += i == 0 ? ", expecting " : " or ";
+      message += SymbolName(expected[i]);
+    }
+    ReportSyntaxError(group, message.c_str());
+  } catch (const std::bad_alloc&) {
+    ReportSyntaxError(group, "parse error; also virtual memory exhausted");
   }
-  ReportSyntaxError(group, message.c_str());
   return 0;
 }

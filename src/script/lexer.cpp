@@ -8,14 +8,12 @@
 
 #include "platform/text_encoding.h"
 #include "script/grammar.h"
+#include "script/lexer.h"
 
 namespace {
 
 constexpr int kLf = '\n';
 
-bool IsIdentChar(int c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '@';
-}
 bool IsLetter(int c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -27,11 +25,6 @@ int HexValue(int c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
-}
-
-void UpperCase(std::string& text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
 
 struct Keyword {
@@ -264,7 +257,7 @@ int Lex(YYSTYPE* value, ScriptStateGroup* g) {
           g->UngetChar(d);
           return c;
         }
-        UpperCase(name);
+        UpperAsciiInPlace(name);
         value->text = StrDup(name.c_str());
         return c == '$' ? STRVARIABLE : NUMVARIABLE;
       }
@@ -303,7 +296,7 @@ int Lex(YYSTYPE* value, ScriptStateGroup* g) {
       case '~': {
         std::string& word = g->tokenBuffer;
         g->ReadIdent(word);
-        UpperCase(word);
+        UpperAsciiInPlace(word);
         value->text = StrDup(word.c_str());
         return IDENTIFIER;
       }
@@ -331,7 +324,7 @@ int Lex(YYSTYPE* value, ScriptStateGroup* g) {
       g->UngetChar(c);
       std::string& word = g->tokenBuffer;
       g->ReadIdent(word);
-      UpperCase(word);
+      UpperAsciiInPlace(word);
       // The '=' of a parameter is only peeked at: it stays the pushed-back byte.
       if (g->pushback == '=') {
         value->text = StrDup(word.c_str());
@@ -470,6 +463,10 @@ int ScriptStateGroup::PopInclude() {
   line = entry.line;
   pushback = entry.pushback;
   return 1;
+}
+
+int IsIdentChar(int c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '@';
 }
 
 int yylex(YYSTYPE* value, ScriptStateGroup* group) {

@@ -17,6 +17,15 @@ bool EqualNoCase(const char* a, const char* b) {
   }
 }
 
+void UpperAsciiInPlace(std::string& name) {
+  for (char& c : name) c = FoldAscii(c);
+}
+
+std::string UpperAscii(std::string name) {
+  UpperAsciiInPlace(name);
+  return name;
+}
+
 NameEntry::NameEntry(const char* text) {
   const std::size_t length = std::strlen(text);
   name = new char[length + 1];

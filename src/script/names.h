@@ -3,11 +3,15 @@
 // reference counted, in two process-wide tables that compare without regard to case.
 
 #include <cstdint>
+#include <string>
 
 #include "script/list.h"
 
 // ASCII-only, byte by byte, as every name of the script language is compared.
 bool EqualNoCase(const char* a, const char* b);
+// The name with its ASCII letters upper-cased, as the lexer delivers names.
+void UpperAsciiInPlace(std::string& name);
+std::string UpperAscii(std::string name);
 
 class NameEntry : public ListNode {
  public:

@@ -9,9 +9,13 @@
 
 namespace {
 
-[[noreturn]] void ThrowOutOfMemory(const char* who) {
-  throw TextScript::ScriptError2(0, "%s",
-                                 platform::Utf8ToCp932(std::string(who) + " : メモリが足りません。").c_str());
+// Node memory: an exhausted heap is a script error with line 0, the failing statement fills it in.
+void* AllocOrThrow(std::size_t size, const char* who) {
+  void* p = std::malloc(size ? size : 1);
+  if (!p)
+    throw TextScript::ScriptError2(0, "%s",
+                                   platform::Utf8ToCp932(std::string(who) + " : メモリが足りません。").c_str());
+  return p;
 }
 
 }  // namespace
@@ -39,9 +43,7 @@ void ScriptExp::operator delete(void* p) {
 }
 
 void* ScriptExp::Alloc(std::size_t size) {
-  void* p = std::malloc(size ? size : 1);
-  if (!p) ThrowOutOfMemory("ScriptExp::Alloc");
-  return p;
+  return AllocOrThrow(size, "ScriptExp::Alloc");
 }
 
 void ScriptExp::Free(void* p) {
@@ -149,9 +151,7 @@ void ScriptArg::operator delete(void* p) {
 }
 
 void* ScriptArg::Alloc(std::size_t size) {
-  void* p = std::malloc(size ? size : 1);
-  if (!p) ThrowOutOfMemory("ScriptArg::Alloc");
-  return p;
+  return AllocOrThrow(size, "ScriptArg::Alloc");
 }
 
 void ScriptArg::Release() {
