@@ -192,21 +192,24 @@ int32_t ScriptState::EvalNumber(ScriptExp* expression) {
 void ScriptState::Assign(ScriptExp* target, ScriptExp* value) {
   if (!target) RaiseNumberedError(kErrBadExpression);
   const bool computed = target->type == kExpNumberByName || target->type == kExpTextByName;
-  std::string name = computed ? EvalText(target->left) : (target->IsName() ? target->value.name->name : "");
+  std::string computedName = computed ? EvalText(target->left) : std::string();
+  // Both kinds of name end in a NUL, so the view's data can go where a C text is wanted.
+  std::string_view name = computed ? std::string_view(computedName)
+                                   : std::string_view(target->IsName() ? target->value.name->name : "");
   switch (target->type) {
     case kExpNumberVariable:
-      SetNumberVariable(name.c_str(), EvalNumber(value));
+      SetNumberVariable(name.data(), EvalNumber(value));
       return;
     case kExpTextVariable:
-      SetStringVariable(name.c_str(), EvalText(value));
+      SetStringVariable(name.data(), EvalText(value));
       return;
     case kExpNumberByName:
     case kExpTextByName:
       if (!target->right) {
         if (target->type == kExpNumberByName)
-          SetNumberVariable(name.c_str(), EvalNumber(value));
+          SetNumberVariable(name.data(), EvalNumber(value));
         else
-          SetStringVariable(name.c_str(), EvalText(value));
+          SetStringVariable(name.data(), EvalText(value));
         return;
       }
       break;
