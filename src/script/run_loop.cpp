@@ -20,8 +20,7 @@ void SetRollbackResume(ScriptStateGroup& group, ScriptState* resume) {
 }
 
 ScriptState* RollbackResume(const ScriptStateGroup& group) {
-  // A snapshot discarded anywhere (a fork's run, a nested script, SUBSNAP CLEAR, a load) takes the
-  // resume point with it: restoring without it would empty every variable and flag.
+  // Restoring a snapshot that is gone would empty every variable and flag.
   if (!group.rollbackResume || group.rollbackSnapshot == 0 ||
       group.rollbackSnapshot != CurrentRollbackSnapshot())
     return nullptr;
@@ -31,6 +30,21 @@ ScriptState* RollbackResume(const ScriptStateGroup& group) {
 void ClearRollbackResume(ScriptStateGroup& group) {
   group.rollbackResume = nullptr;
   group.rollbackSnapshot = 0;
+}
+
+void TakeRollbackPoint(ScriptStateGroup& group, ScriptState* after) {
+  TakeRollbackSnapshot(&group);
+  SetRollbackResume(group, after);
+  group.locals.SetNumber("SUBSNAPMODE", 0);
+}
+
+ScriptState* ReturnToRollbackPoint(ScriptStateGroup& group) {
+  ScriptState* resume = RollbackResume(group);
+  if (!resume) return nullptr;
+  group.Request(kRequestBeforeRollback, 0, 0);
+  RestoreRollbackSnapshot(&group);
+  group.locals.SetNumber("SUBSNAPMODE", 1);
+  return resume;
 }
 
 namespace {
@@ -99,22 +113,20 @@ int32_t RunGuarded(ScriptStateGroup& group, RunKind kind, const char* label) {
         case ScriptException::kKill:
           return kRestartRequested;
         case ScriptException::kStepBack:
-          resume = kind == RunKind::kCall ? nullptr : RollbackResume(group);
-          if (!resume) return kRunEnded;
+          if (kind == RunKind::kCall) return kRunEnded;
           break;
         default:
           return kRunEnded;
       }
     }
     // A step back: back to the rollback point, then on from the statement after SUBSNAP. The
-    // request and the restore can raise script errors of their own, which are fatal as above.
+    // host's request and the restore can raise script errors of their own, which are fatal as above.
     try {
-      group.Request(kRequestBeforeRollback, 0, 0);
-      RestoreRollbackSnapshot(&group);
-      group.locals.SetNumber("SUBSNAPMODE", 1);
+      resume = ReturnToRollbackPoint(group);
     } catch (const TextScript::ScriptError2& error) {
       ThrowRuntimeError(group, error);
     }
+    if (!resume) return kRunEnded;
   }
 }
 

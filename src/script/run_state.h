@@ -28,8 +28,17 @@ extern int32_t g_randomOrderCount;
 extern ScriptStateGroup* g_currentScript;
 
 // The statement a step back resumes at, valid only while the rollback snapshot it was taken with
-// exists. SYSTEM SUBSNAP sets it right after taking the snapshot.
+// exists: a snapshot discarded anywhere (a fork's run, a nested script, SUBSNAP CLEAR, a load) takes
+// the resume point with it.
 void SetRollbackResume(ScriptStateGroup& group, ScriptState* resume);
 // The resume statement, or none when there is none or its snapshot is gone.
 ScriptState* RollbackResume(const ScriptStateGroup& group);
 void ClearRollbackResume(ScriptStateGroup& group);
+
+// SYSTEM SUBSNAP: the snapshot of the globals, this script's locals and the flags, with the statement
+// `after` as the point to return to; SUBSNAPMODE becomes 0.
+void TakeRollbackPoint(ScriptStateGroup& group, ScriptState* after);
+// A step back and SYSTEM SUBRECOVER: when the group has a valid rollback point, asks the host to
+// prepare (request 0x5000), restores the snapshot, sets SUBSNAPMODE to 1 and returns the statement to
+// go on from; otherwise changes nothing and returns none.
+ScriptState* ReturnToRollbackPoint(ScriptStateGroup& group);

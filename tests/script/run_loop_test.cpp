@@ -144,14 +144,6 @@ TEST(RunLoop, NestedStartKeepsTheRunStateAndTheGlobals) {
   EXPECT_EQ(h.Number("@KEPT"), 1);
 }
 
-// SYSTEM SUBSNAP, as the scenario's command does it: the snapshot, SUBSNAPMODE 0 and the resume
-// point after the statement.
-void TakeSubsnap(ScriptStateGroup& group, ScriptState* after) {
-  TakeRollbackSnapshot(&group);
-  group.locals.SetNumber("SUBSNAPMODE", 0);
-  SetRollbackResume(group, after);
-}
-
 TEST(RunLoop, StepBackResumesAtTheRollbackPointTwice) {
   ScriptHarness h;
   h.makeGroup = [] { return std::make_unique<CountingGroup>(); };
@@ -160,7 +152,7 @@ TEST(RunLoop, StepBackResumesAtTheRollbackPointTwice) {
                 "%@G := 2\n%L := 2\n%COUNT += 1\nFLAG OFF=4\nWAIT 100\nWAIT 100\n%END := 1\n"));
   h.group->locals.SetNumber("COUNT", 0);
   ScriptState* firstWait = h.Statement(kCmdWait, 0);
-  h.services.AtFrame(1, [&] { TakeSubsnap(*h.group, static_cast<ScriptState*>(firstWait->next)); });
+  h.services.AtFrame(1, [&] { TakeRollbackPoint(*h.group, static_cast<ScriptState*>(firstWait->next)); });
   h.services.ThrowAtFrame(12, ScriptException::kStepBack);
   h.services.ThrowAtFrame(22, ScriptException::kStepBack);
   std::vector<int32_t> seen;
@@ -187,7 +179,7 @@ TEST(RunLoop, StepBackAfterAnotherRunDiscardedTheSnapshotKeepsEverything) {
   ScriptStateGroup fork;
   fork.Compile("%F := 1\n", "fork.txt");
   ScriptState* firstWait = h.Statement(kCmdWait, 0);
-  h.services.AtFrame(1, [&] { TakeSubsnap(*h.group, static_cast<ScriptState*>(firstWait->next)); });
+  h.services.AtFrame(1, [&] { TakeRollbackPoint(*h.group, static_cast<ScriptState*>(firstWait->next)); });
   // A forked script starts: its run discards the snapshot.
   h.services.AtFrame(10, [&] { fork.Run(nullptr); });
   h.services.ThrowAtFrame(12, ScriptException::kStepBack);
@@ -203,10 +195,35 @@ TEST(RunLoop, StepBackAfterAnotherRunDiscardedTheSnapshotKeepsEverything) {
 TEST(RunLoop, StepBackInsideCallEndsTheCallAndKeepsThePoint) {
   ScriptHarness h;
   ASSERT_TRUE(h.Compile("WAIT 100\n%A := 1\n"));
-  TakeSubsnap(*h.group, h.Statement(kCmdWait));
+  TakeRollbackPoint(*h.group, h.Statement(kCmdWait));
   h.services.ThrowAtFrame(2, ScriptException::kStepBack);
   EXPECT_EQ(h.RunCall().code, 0);
   EXPECT_NE(RollbackResume(*h.group), nullptr);
+}
+
+TEST(RunLoop, ReturnToRollbackPointNeedsTheSnapshotItWasTakenWith) {
+  ScriptHarness h;
+  ASSERT_TRUE(h.Compile("%A := 1\n%B := 2\n"));
+  h.group->locals.SetNumber("L", 1);
+  g_globalVariables.SetNumber("@G", 1);
+  EXPECT_EQ(ReturnToRollbackPoint(*h.group), nullptr);  // none taken: nothing changes
+  ScriptState* second = h.Statement(kCmdAssign, 1);
+  TakeRollbackPoint(*h.group, second);
+  EXPECT_EQ(h.Number("SUBSNAPMODE"), 0);
+  EXPECT_TRUE(h.services.stepBackItem.back());
+  h.group->locals.SetNumber("L", 2);
+  EXPECT_EQ(ReturnToRollbackPoint(*h.group), second);
+  EXPECT_EQ(h.Number("L"), 1);
+  EXPECT_EQ(h.Number("SUBSNAPMODE"), 1);
+  EXPECT_EQ(h.Number("@G"), 1);
+
+  TakeRollbackPoint(*h.group, second);
+  DiscardRollbackSnapshot();      // as a forked script's run does when it starts
+  TakeRollbackSnapshot(nullptr);  // and a later snapshot of someone else
+  h.group->locals.SetNumber("L", 3);
+  EXPECT_EQ(ReturnToRollbackPoint(*h.group), nullptr);
+  EXPECT_EQ(h.Number("L"), 3);
+  EXPECT_EQ(h.Number("@G"), 1);
 }
 
 TEST(RunLoop, TopLevelEndWaitsForNamedForksAndDropsOnesThatNeverStarted) {
