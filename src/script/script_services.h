@@ -74,7 +74,9 @@ class ScriptServices {
   // The script source: whether it holds an entry of exactly this name.
   virtual bool ScriptSourceHasEntry(const std::string& name) { return (void)name, false; }
 
-  // Opens an address with the desktop's default handler; the result is not reported.
+  // Opens an address with the desktop's default handler (HYPERJUMP); the result is not reported.
+  // The program's services hand it to the platform's URL opener, which takes http, https and mailto
+  // addresses only and passes them as one argument, never through a shell.
   virtual void OpenUrl(const std::string& url) { (void)url; }
 
   virtual ScriptLocalTime LocalTime();
