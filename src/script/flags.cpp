@@ -6,9 +6,13 @@ uint8_t g_flags[kFlagBytes];
 uint8_t g_flagsBackup[kFlagBytes];
 uint8_t g_flagsRollback[kFlagBytes];
 
-void ClearFlags() { std::memset(g_flags, 0, sizeof g_flags); }
+void ClearFlags() {
+  std::memset(g_flags, 0, sizeof g_flags);
+}
 
-void ClearRollbackFlags() { std::memset(g_flagsRollback, 0, sizeof g_flagsRollback); }
+void ClearRollbackFlags() {
+  std::memset(g_flagsRollback, 0, sizeof g_flagsRollback);
+}
 
 void SetFlag(int32_t n, int32_t on) {
   if (n < 0 || n >= kFlagCount) return;

@@ -56,7 +56,9 @@ ScriptServices* g_services = nullptr;
 
 }  // namespace
 
-ScriptServices& Services() { return g_services ? *g_services : DefaultServices(); }
+ScriptServices& Services() {
+  return g_services ? *g_services : DefaultServices();
+}
 
 ScriptServices* SetScriptServices(ScriptServices* services) {
   ScriptServices* previous = g_services;

@@ -54,7 +54,8 @@ class ScriptServices {
 
   // The input dialogs: return an InputDialogResult; OK fills `out`.
   virtual int RunNumberInputDialog(const std::string& title, int32_t defaultValue, int32_t& out);
-  virtual int RunStringInputDialog(const std::string& title, const std::string& defaultText, std::string& out);
+  virtual int RunStringInputDialog(const std::string& title, const std::string& defaultText,
+                                   std::string& out);
 
   virtual void SetCursorIndex(int32_t index) { (void)index; }
   // Enables or greys the main menu's step-back item.
@@ -73,7 +74,9 @@ class ScriptServices {
   // The script source: whether it holds an entry of exactly this name.
   virtual bool ScriptSourceHasEntry(const std::string& name) { return (void)name, false; }
 
-  // Opens an address with the desktop's default handler; the result is not reported.
+  // Opens an address with the desktop's default handler (HYPERJUMP); the result is not reported.
+  // The program's services hand it to the platform's URL opener, which takes http, https and mailto
+  // addresses only and passes them as one argument, never through a shell.
   virtual void OpenUrl(const std::string& url) { (void)url; }
 
   virtual ScriptLocalTime LocalTime();

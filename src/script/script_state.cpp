@@ -74,12 +74,36 @@ void ScriptStateGroup::Free(void* p) {
   std::free(p);
 }
 
+namespace {
+
+std::string UpperLabel(const char* name) {
+  std::string key(name);
+  for (char& c : key)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return key;
+}
+
+}  // namespace
+
 ScriptState* ScriptStateGroup::FindLabel(const char* name) const {
-  for (ListNode* node = head; node; node = node->next) {
-    auto* state = static_cast<ScriptState*>(node);
-    if (state->code == kCmdLabel && state->args && state->args->value &&
-        EqualNoCase(state->args->value->GetString(), name))
-      return state;
+  // Every JUMP, CALL and loop turn looks a label up, and the list does not change once compiled: an
+  // index by upper-cased name keeps the first LABEL of each name in list order. It is rebuilt when the
+  // list's size differs from the one it was built for, or when an entry no longer fits.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (attempt > 0 || labelIndexCount_ != count) {
+      labelIndex_.clear();
+      for (ListNode* node = head; node; node = node->next) {
+        auto* state = static_cast<ScriptState*>(node);
+        if (state->code == kCmdLabel && state->args && state->args->value &&
+            state->args->value->type == kExpText)
+          labelIndex_.emplace(UpperLabel(state->args->value->value.text), state);
+      }
+      labelIndexCount_ = count;
+    }
+    auto found = labelIndex_.find(UpperLabel(name));
+    if (found == labelIndex_.end()) return nullptr;
+    ScriptState* state = found->second;
+    if (state->owner == this && state->code == kCmdLabel) return state;
   }
   return nullptr;
 }

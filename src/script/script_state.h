@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "script/errors.h"
@@ -16,7 +18,7 @@
 #include "script/script_exp.h"
 #include "script/variable_table.h"
 
-class Pool;
+class StringPool;
 class ScriptStateGroup;
 
 enum ScriptCommandCode : uint8_t {
@@ -124,6 +126,36 @@ class ScriptState : public ListNode {
   ScriptExp* EvalString(ScriptExp* expression);
   const char* GetString(ScriptExp* textValue);
 
+  // Variables as the running statement sees them: a name beginning with "@" routes to the globals,
+  // any other to this statement's script file.
+  VariableTable& TableFor(const char* name);
+  Variable* FindVariable(uint16_t varType, const char* name);
+  Variable* SetNumberVariable(const char* name, int32_t number);
+  Variable* SetStringVariable(const char* name, std::string text);
+  // The variable a reference node names (an element form names its array; the index is not
+  // evaluated); none when it does not exist.
+  Variable* ResolveVariable(ScriptExp* reference);
+  // v := e.
+  void Assign(ScriptExp* target, ScriptExp* value);
+  // A text operand as an owned value: nothing a later sub-evaluation does (a yield that lets another
+  // script change or delete the variable) can reach it.
+  std::string EvalText(ScriptExp* expression);
+  // A named argument's text, or nothing when it is absent or written as a bracketed list.
+  std::optional<std::string> ArgText(const char* name);
+
+ protected:
+  // The statements of the language itself, without the line bookkeeping of Execute.
+  ScriptState* ExecuteCore();
+  // Reads LABEL (error text 3 when absent); when `jump`, returns its label (error text 3 when there
+  // is none), else the next statement.
+  ScriptState* LabelArgTarget(bool jump);
+  void ArithmeticAssign();
+  void SetNamedVariable();
+  void MakeArray();
+  void ClearArray();
+
+ public:
+
   // The script file this statement belongs to. Kept apart from the list owner, which is set only
   // while the statement is in the group's list, so a statement can be destroyed before it is
   // inserted without touching the list.
@@ -159,8 +191,8 @@ class ScriptStateGroup : public TypedList {
   virtual int32_t Run(const char* label);
   virtual int32_t Call(const char* label);
   virtual int32_t WriteListing(const char* path);
-  virtual void WriteArgs(std::FILE* file, ScriptState* state, Pool** pools);
-  virtual void WriteExp(std::FILE* file, ScriptExp* expression, Pool** pools);
+  virtual void WriteArgs(std::FILE* file, ScriptState* state, StringPool** pools);
+  virtual void WriteExp(std::FILE* file, ScriptExp* expression, StringPool** pools);
   // Requests to the host; the base group answers every one with 0.
   virtual uintptr_t Request(uint32_t code, uintptr_t a, uintptr_t b);
 
@@ -225,6 +257,7 @@ class ScriptStateGroup : public TypedList {
   int32_t blockDepth = 0;
   int32_t labelCounter = 0;
   ScriptState* rollbackResume = nullptr;
+  uint64_t rollbackSnapshot = 0;  // the rollback snapshot rollbackResume belongs to
   std::string ownedTexts[3];  // labels that FORK keeps for a forked script thread
 
   // Compilation only: the first error met while parsing, thrown once the parser has unwound.
@@ -232,4 +265,8 @@ class ScriptStateGroup : public TypedList {
   std::string tokenBuffer;
   std::unordered_set<int32_t> generatedLabels;  // numbers whose LABEL has been emitted
   std::unordered_set<std::string> labelNames;   // upper-cased names of every LABEL in the list
+
+ private:
+  mutable std::unordered_map<std::string, ScriptState*> labelIndex_;  // FindLabel's index
+  mutable uint32_t labelIndexCount_ = UINT32_MAX;                      // the list size it was built for
 };

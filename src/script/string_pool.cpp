@@ -13,7 +13,9 @@ StringPoolEntry::StringPoolEntry(Pool& arena, std::string_view value)
   text_[length_] = '\0';
 }
 
-StringPoolEntry::~StringPoolEntry() { arena_.Free(text_); }
+StringPoolEntry::~StringPoolEntry() {
+  arena_.Free(text_);
+}
 
 int32_t StringPool::Intern(std::string_view value, int32_t ignoreCase) {
   int32_t index = 0;

@@ -6,12 +6,15 @@
 
 #include "platform/message_box.h"
 #include "platform/text_encoding.h"
+#include "script/debug_printf.h"
 
 namespace {
 
 uint32_t g_randState = 1;
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
 // Offsets of the byte after the last separator and of the last "." after it, walking whole
 // characters so that a trail byte is never mistaken for either.
@@ -57,7 +60,9 @@ bool EndsWithSeparator(const std::string& text) {
 
 }  // namespace
 
-void Rand_Seed(uint32_t seed) { g_randState = seed; }
+void Rand_Seed(uint32_t seed) {
+  g_randState = seed;
+}
 
 int32_t Rand_Next() {
   g_randState = g_randState * 214013u + 2531011u;
@@ -69,7 +74,8 @@ std::string MakePathFrom(const char* path, const char* drive, const char* direct
   std::string source = path ? path : "";
   std::string parts[4];
   std::size_t rest = 0;
-  if (source.size() >= 2 && source[1] == ':' && !platform::IsCp932LeadByte(static_cast<unsigned char>(source[0]))) {
+  if (source.size() >= 2 && source[1] == ':' &&
+      !platform::IsCp932LeadByte(static_cast<unsigned char>(source[0]))) {
     parts[0] = source.substr(0, 2);
     rest = 2;
   }
@@ -105,16 +111,7 @@ std::string MakePathFrom(const char* path, const char* drive, const char* direct
 int MessageBoxf(platform::Window* owner, const char* title, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  int needed = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string text;
-  if (needed > 0) {
-    text.assign(static_cast<std::size_t>(needed) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, args);
-    text.resize(static_cast<std::size_t>(needed));
-  }
+  std::string text = FormatTextV(format, args);
   va_end(args);
   return platform::ShowMessageBox(owner, text, title ? title : "", platform::kMbOk);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "script/script_services.h"
+#include "script/script_state.h"
 
 VariableTable g_globalVariables;
 VariableTable g_globalBackup;
@@ -14,7 +15,9 @@ namespace {
 uint64_t g_rollbackSnapshot = 0;  // 0: none
 uint64_t g_rollbackSnapshotCounter = 0;
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char UpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 std::string IndexKey(uint16_t varType, std::string_view varName) {
   std::string key;
@@ -192,7 +195,35 @@ void RestoreGlobalVariables() {
   std::memcpy(g_flags, g_flagsBackup, sizeof g_flags);
 }
 
-uint64_t CurrentRollbackSnapshot() { return g_rollbackSnapshot; }
+uint64_t CurrentRollbackSnapshot() {
+  return g_rollbackSnapshot;
+}
+
+void TakeRollbackSnapshot(ScriptStateGroup* group) {
+  g_rollbackVariables.Clear();
+  for (const VariableTable* source : {&g_globalVariables, group ? &group->locals : nullptr}) {
+    if (!source) continue;
+    for (ListNode* node = source->head; node; node = node->next)
+      g_rollbackVariables.Append(static_cast<const Variable*>(node)->Clone(nullptr));
+  }
+  std::memcpy(g_flagsRollback, g_flags, sizeof g_flags);
+  g_rollbackSnapshot = ++g_rollbackSnapshotCounter;
+  Services().EnableStepBackItem(true);
+}
+
+void RestoreRollbackSnapshot(ScriptStateGroup* group) {
+  g_globalVariables.Clear();
+  if (group) group->locals.Clear();
+  for (ListNode* node = g_rollbackVariables.head; node; node = node->next) {
+    auto* variable = static_cast<const Variable*>(node);
+    const bool global = !variable->name.empty() && variable->name[0] == '@';
+    if (global)
+      g_globalVariables.Append(variable->Clone(nullptr));
+    else if (group)
+      group->locals.Append(variable->Clone(group));
+  }
+  std::memcpy(g_flags, g_flagsRollback, sizeof g_flags);
+}
 
 void DiscardRollbackSnapshot() {
   g_rollbackVariables.Clear();

@@ -29,7 +29,12 @@ inline constexpr int32_t kMaxArrayElements = 65535;
 
 class Variable : public ListNode {
  public:
-  enum Type : uint16_t { kNumber = kVarNumber, kText = kVarText, kNumberArray = kVarNumberArray, kTextArray = kVarTextArray };
+  enum Type : uint16_t {
+    kNumber = kVarNumber,
+    kText = kVarText,
+    kNumberArray = kVarNumberArray,
+    kTextArray = kVarTextArray
+  };
 
   explicit Variable(std::string_view varName) : Variable(kVarNumber, varName) {}
   Variable(uint16_t type, std::string_view varName);

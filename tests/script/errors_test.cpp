@@ -20,7 +20,7 @@ TEST(ExceptionHandle, SetFormatsAndCopiesTheWholeRecord) {
   EXPECT_EQ(out.Line, 42);
   EXPECT_EQ(out.Type, 0);
   EXPECT_EQ(out.Ptr, nullptr);
-  EXPECT_STREQ(out.Message, "Archive3::ReadDecode: inflate error '???'.");
+  EXPECT_STREQ(out.Message, "Archive3::ReadDecode: inflate error '?\?\?'.");
 }
 
 TEST(ExceptionHandle, ThrowFatalThrowsByValue) {

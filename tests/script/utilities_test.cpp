@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/message_box.h"
 #include "script/flags.h"
 #include "script/search_path.h"
@@ -91,12 +93,12 @@ TEST(MakePathFrom, SplitsAndJoins) {
   };
   const Case cases[] = {
       {"C:\\game\\save\\data.dat", nullptr, nullptr, nullptr, nullptr, "C:\\game\\save\\data.dat"},
-      {"C:\\game\\save\\data.dat", "", "", nullptr, "", "data"},        // a bare file name
+      {"C:\\game\\save\\data.dat", "", "", nullptr, "", "data"},  // a bare file name
       {"C:\\game\\veldran.exe", nullptr, nullptr, "savedata", "dat", "C:\\game\\savedata.dat"},
       {"C:\\game\\veldran.exe", nullptr, nullptr, nullptr, ".ini", "C:\\game\\veldran.ini"},
       {"data/script.txt", nullptr, "other", nullptr, nullptr, "other\\script.txt"},
       {"data/script.txt", nullptr, "other/", nullptr, nullptr, "other/script.txt"},
-      {"a.b/c", nullptr, nullptr, nullptr, "x", "a.b/c.x"},               // the dot of a folder is not an extension
+      {"a.b/c", nullptr, nullptr, nullptr, "x", "a.b/c.x"},  // the dot of a folder is not an extension
       {"name.tar.gz", nullptr, nullptr, nullptr, nullptr, "name.tar.gz"},
       {"name.tar.gz", nullptr, nullptr, "base", nullptr, "base.gz"},
       {"x", "D:", nullptr, nullptr, nullptr, "D:x"},
@@ -126,7 +128,7 @@ TEST(Rects, CentreAndHitTest) {
 }
 
 TEST(LoadFile, EmptyAndMissingFiles) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "veldran_loadfile_test";
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("veldran_loadfile_test_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::string empty = (dir / "empty.bin").string();
   std::fclose(std::fopen(empty.c_str(), "wb"));

@@ -2,9 +2,13 @@
 
 namespace testing_support {
 
-FakeServices::FakeServices() { previous_ = SetScriptServices(this); }
+FakeServices::FakeServices() {
+  previous_ = SetScriptServices(this);
+}
 
-FakeServices::~FakeServices() { SetScriptServices(previous_); }
+FakeServices::~FakeServices() {
+  SetScriptServices(previous_);
+}
 
 void FakeServices::Yield() {
   ++frames;

@@ -37,7 +37,8 @@ class FakeServices : public ScriptServices {
   bool InputIsKeyDown(uint8_t dikCode) override;
   bool FileExists(const std::string& path) override { return diskFiles.count(path) > 0; }
   int RunNumberInputDialog(const std::string& title, int32_t defaultValue, int32_t& out) override;
-  int RunStringInputDialog(const std::string& title, const std::string& defaultText, std::string& out) override;
+  int RunStringInputDialog(const std::string& title, const std::string& defaultText,
+                           std::string& out) override;
   void SetCursorIndex(int32_t index) override { cursors.push_back(index); }
   void EnableStepBackItem(bool enabled) override { stepBackItem.push_back(enabled); }
   void AddScriptHistory(const std::string& fileName) override { histories.push_back(fileName); }
@@ -77,8 +78,8 @@ class FakeServices : public ScriptServices {
   ScriptLocalTime localTime{2024, 2, 29, 4, 13, 5, 9};
 
   // --- what the test reads back ---
-  uint64_t frames = 0;     // Yields so far
-  uint64_t clockMs = 0;    // the virtual clock
+  uint64_t frames = 0;   // Yields so far
+  uint64_t clockMs = 0;  // the virtual clock
   int inputResets = 0;
   int numberDialogRuns = 0;
   int textDialogRuns = 0;
