@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/path_resolver.h"
+#include "platform/process.h"
+
 uint32_t ScriptServices::WaitInput(uint32_t timeoutMs, uint32_t flags) {
   (void)timeoutMs;
   (void)flags;
@@ -11,7 +14,8 @@ uint32_t ScriptServices::WaitInput(uint32_t timeoutMs, uint32_t flags) {
 }
 
 bool ScriptServices::FileExists(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  // Titles name files in CP932 with '\' and any case; the resolver finds them on disk.
+  std::FILE* file = std::fopen(platform::ResolvePath(path).c_str(), "rb");
   if (!file) return false;
   std::fclose(file);
   return true;
@@ -29,6 +33,8 @@ int ScriptServices::RunStringInputDialog(const std::string& title, const std::st
   out = defaultText;
   return kInputDialogUnavailable;
 }
+
+void ScriptServices::OpenUrl(const std::string& url) { platform::OpenUrl(url); }
 
 ScriptLocalTime ScriptServices::LocalTime() {
   std::time_t now = std::time(nullptr);

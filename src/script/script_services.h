@@ -75,9 +75,9 @@ class ScriptServices {
   virtual bool ScriptSourceHasEntry(const std::string& name) { return (void)name, false; }
 
   // Opens an address with the desktop's default handler (HYPERJUMP); the result is not reported.
-  // The program's services hand it to the platform's URL opener, which takes http, https and mailto
-  // addresses only and passes them as one argument, never through a shell.
-  virtual void OpenUrl(const std::string& url) { (void)url; }
+  // The platform's URL opener takes http, https and mailto addresses only and passes them as one
+  // argument, never through a shell.
+  virtual void OpenUrl(const std::string& url);
 
   virtual ScriptLocalTime LocalTime();
 };
