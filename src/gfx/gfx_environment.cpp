@@ -1,0 +1,148 @@
+#include "gfx/gfx_environment.h"
+
+#include <memory>
+#include <mutex>
+
+#include "gfx/dib_surface.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#define VELDRAN_X86 1
+#endif
+
+namespace {
+
+// Constant-initialised, so nothing here depends on the order of static initialisers.
+constinit std::mutex g_gfxLock;
+constinit GfxEnvironment* g_gfxEnvironment = nullptr;
+constinit bool g_overrideSet = false;
+constinit GfxFeatureOverride g_override{};
+
+bool NativeHasCpuid() {
+#if defined(__x86_64__)
+  // The identification flag (bit 21 of the flags register) can be toggled only when CPUID exists.
+  uint64_t before, after;
+  __asm__ volatile(
+      "pushfq\n\t"
+      "pop %0\n\t"
+      "mov %0, %1\n\t"
+      "xor $0x200000, %1\n\t"
+      "push %1\n\t"
+      "popfq\n\t"
+      "pushfq\n\t"
+      "pop %1\n\t"
+      "push %0\n\t"
+      "popfq\n\t"
+      : "=&r"(before), "=&r"(after)
+      :
+      : "cc");
+  return ((before ^ after) & 0x200000) != 0;
+#elif defined(__i386__)
+  return __get_cpuid_max(0, nullptr) != 0;
+#else
+  return false;
+#endif
+}
+
+void NativeCpuid(uint32_t function, uint32_t regs[4]) {
+#ifdef VELDRAN_X86
+  __cpuid_count(function, 0, regs[0], regs[1], regs[2], regs[3]);
+#else
+  (void)function;
+  regs[0] = regs[1] = regs[2] = regs[3] = 0;
+#endif
+}
+
+constexpr CpuidSource kNativeCpuid{NativeHasCpuid, NativeCpuid};
+constinit const CpuidSource* g_cpuid = &kNativeCpuid;
+
+uint32_t Reg(uint32_t function, int index) {
+  uint32_t regs[4];
+  g_cpuid->cpuid(function, regs);
+  return regs[index];
+}
+
+void ApplyFeatures(GfxEnvironment* env) {
+  if (g_overrideSet) {
+    env->hasMmx = g_override.hasMmx;
+    env->has3DNow = g_override.has3DNow;
+    env->simd = g_override.simd;
+    return;
+  }
+  env->hasMmx = CpuHasMmx() ? 1 : 0;
+  env->has3DNow = env->hasMmx && Has3DNow() ? 1 : 0;
+  env->simd = DetectSimdLevel();
+}
+
+}  // namespace
+
+bool CpuHasMmx() {
+  if (!g_cpuid->hasCpuid()) return false;
+  if (Reg(0, 0) == 0) return false;
+  return (Reg(1, 3) >> 23) & 1u;
+}
+
+bool Has3DNow() {
+  if (!g_cpuid->hasCpuid()) return false;
+  if (Reg(0x80000000u, 0) == 0) return false;
+  return (Reg(0x80000001u, 3) >> 31) & 1u;
+}
+
+SimdLevel DetectSimdLevel() {
+#ifdef VELDRAN_X86
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return SimdLevel::kAvx2;
+  if (__builtin_cpu_supports("sse2")) return SimdLevel::kSse2;
+#endif
+  return SimdLevel::kNone;
+}
+
+void SetCpuidSource(const CpuidSource* source) {
+  g_cpuid = source ? source : &kNativeCpuid;
+}
+
+void SetGfxFeatureOverride(const GfxFeatureOverride* features) {
+  std::lock_guard lock(g_gfxLock);
+  g_overrideSet = features != nullptr;
+  if (features) g_override = *features;
+  if (g_gfxEnvironment) ApplyFeatures(g_gfxEnvironment);
+}
+
+GfxEnvironment* GetGfxEnvironment() {
+  std::lock_guard lock(g_gfxLock);
+  if (!g_gfxEnvironment) {
+    auto* env = new GfxEnvironment;
+    ApplyFeatures(env);
+    g_gfxEnvironment = env;
+  }
+  return g_gfxEnvironment;
+}
+
+void ReleaseGfxEnvironment() {
+  std::lock_guard lock(g_gfxLock);
+  delete g_gfxEnvironment;
+  g_gfxEnvironment = nullptr;
+}
+
+GfxEnvironment::~GfxEnvironment() {
+  delete workSurface;
+}
+
+DibSurface* GfxEnvironment::GetWorkSurface(int32_t width, int32_t height) {
+  if (workSurface && workSurface->Width() >= width && workSurface->Height() >= height) return workSurface;
+  delete workSurface;
+  workSurface = nullptr;
+  auto surface = std::make_unique<DibSurface>(8);
+  if (!surface->Create(width, height)) return nullptr;
+  workSurface = surface.release();
+  return workSurface;
+}
+
+namespace {
+
+// Deletes the environment at exit, as the program's other exit-time steps do.
+struct EnvironmentReleaser {
+  ~EnvironmentReleaser() { ReleaseGfxEnvironment(); }
+} g_environmentReleaser;
+
+}  // namespace

@@ -1,0 +1,202 @@
+#pragma once
+// The vector rows of the hot operations, written once over a small set of lane operations. The SSE2
+// and AVX2 files each supply the operations (type V) and instantiate the rows. All arithmetic is in
+// unsigned 16-bit lanes whose intermediate values stay below 65536, so every lane gives exactly what
+// the scalar packed-integer form gives. Row ends shorter than a vector run the scalar reference.
+//
+// V provides: reg, kPixels, Load, Store, Set32, Set64, Zero, Lo8, Hi8 (bytes to 16-bit lanes),
+// Pack (16-bit lanes to bytes, saturating), Add16, Sub16, Mul16 (low half), MulHi16, Shr8, Shr7, Min16,
+// AddSat8, SubSat8, Max8, Min8, And, Or, AndNot, SpreadAlpha (each pixel's alpha lane to its four lanes),
+// ExpandMask (kPixels mask bytes, each repeated over its pixel's four bytes), Weights (per-pixel
+// 16-bit opacities in all four lanes of each pixel looked up in the weight table).
+
+#include <cstdint>
+
+#include "gfx/pixel_reference.h"
+
+namespace pixel_simd {
+
+template <class V>
+struct Rows {
+  using R = typename V::reg;
+
+  // Lanes blue, green, red carry m; alpha carries 0, which is what keeps the destination's alpha.
+  static R ColorLanes(uint64_t m) { return V::Set64(m | m << 16 | m << 32); }
+  static R NoAlpha() { return V::Set64(0x0000FFFFFFFFFFFFull); }
+
+  // (d x (256 - m) + t x m + bias) >> 8 per lane; every term and the sum stay below 65536.
+  static R Mix(R d, R t, R m, R bias) {
+    const R inv = V::Sub16(V::Set64(0x0100010001000100ull), m);
+    return V::Shr8(V::Add16(V::Add16(V::Mul16(d, inv), V::Mul16(t, m)), bias));
+  }
+
+  // floor(x / 255) for 16-bit x.
+  static R Div255(R x) { return V::Shr7(V::MulHi16(x, V::Set64(0x8081808180818081ull))); }
+
+  // q + (q >= 128) with q = x y / 256: the packed form's product of two fractions.
+  static R Product(R x, R y) {
+    const R q = V::Shr8(V::Mul16(x, y));
+    return V::Add16(q, V::Shr7(q));
+  }
+
+  // The opacity g_mulTable[a][x] turned into its weight, per 16-bit lane.
+  static R WeightOf(R aLanes, R x) {
+    const R o = Div255(V::Add16(V::Mul16(aLanes, x), V::Set64(0x007F007F007F007Full)));
+    return V::Add16(o, V::Min16(o, V::Set64(0x0001000100010001ull)));
+  }
+
+  template <int Mode>
+  static R Half(R d, R s, R m, R s8, R d8, bool hi) {
+    const R zero = V::Zero();
+    if constexpr (Mode == 0) return Mix(d, s, m, zero);
+    if constexpr (Mode == 3) return Mix(d, Product(s, d), m, zero);
+    if constexpr (Mode == 4) {
+      const R k255 = V::Set64(0x00FF00FF00FF00FFull);
+      return Mix(d, V::Sub16(k255, Product(V::Sub16(k255, s), V::Sub16(k255, d))), m, zero);
+    }
+    if constexpr (Mode == 5 || Mode == 6) {
+      const R t8 = Mode == 5 ? V::Max8(s8, d8) : V::Min8(s8, d8);
+      return Mix(d, hi ? V::Hi8(t8) : V::Lo8(t8), m, zero);
+    }
+    return zero;
+  }
+
+  // One vector of pixels blended in a mode; mLo and mHi are the weights of the low and high halves.
+  template <int Mode>
+  static R Blend(R d8, R s8, R mLo, R mHi) {
+    if constexpr (Mode == 1 || Mode == 2) {
+      const R t = V::Pack(V::Shr8(V::Mul16(V::Lo8(s8), mLo)), V::Shr8(V::Mul16(V::Hi8(s8), mHi)));
+      return Mode == 1 ? V::AddSat8(d8, t) : V::SubSat8(d8, t);
+    } else {
+      const R lo = Half<Mode>(V::Lo8(d8), V::Lo8(s8), mLo, s8, d8, false);
+      const R hi = Half<Mode>(V::Hi8(d8), V::Hi8(s8), mHi, s8, d8, true);
+      return V::Pack(lo, hi);
+    }
+  }
+
+  template <int Mode>
+  static void BlendImage(uint32_t* d, const uint32_t* s, int n, int m) {
+    const R mv = ColorLanes(static_cast<uint64_t>(m));
+    int i = 0;
+    for (; i + V::kPixels <= n; i += V::kPixels)
+      V::Store(d + i, Blend<Mode>(V::Load(d + i), V::Load(s + i), mv, mv));
+    pixel_ref::BlendImageRow(Mode, true, d + i, s + i, n - i, m);
+  }
+
+  template <int Mode>
+  static void BlendColor(uint32_t* d, int n, uint32_t color, int m) {
+    const R mv = ColorLanes(static_cast<uint64_t>(m));
+    const R s8 = V::Set32(color);
+    int i = 0;
+    for (; i + V::kPixels <= n; i += V::kPixels) V::Store(d + i, Blend<Mode>(V::Load(d + i), s8, mv, mv));
+    pixel_ref::BlendColorRow(Mode, true, d + i, n - i, color, m);
+  }
+
+  // Per-pixel weights from each pixel's alpha (or mask) byte spread over its four bytes.
+  static void PixelWeights(R spread8, R aLanes, R* mLo, R* mHi) {
+    *mLo = V::And(WeightOf(aLanes, V::Lo8(spread8)), NoAlpha());
+    *mHi = V::And(WeightOf(aLanes, V::Hi8(spread8)), NoAlpha());
+  }
+
+  template <int Mode>
+  static void BlendImageAlpha(uint32_t* d, const uint32_t* s, int n, const uint8_t* mulRow) {
+    // The row of g_mulTable is that of the constant opacity a: entry 255 is a itself.
+    const R aLanes = V::Set64(0x0001000100010001ull * mulRow[255]);
+    // Mode 0 takes its pixels two at a time, so a vector never splits a pair; an odd last pixel is
+    // left to the reference, which treats it as the row's end.
+    int i = 0;
+    for (; i + V::kPixels <= n; i += V::kPixels) {
+      const R d8 = V::Load(d + i), s8 = V::Load(s + i);
+      R mLo, mHi;
+      PixelWeights(V::SpreadAlpha(s8), aLanes, &mLo, &mHi);
+      if constexpr (Mode == 0) {
+        const R lo = Mix(V::Lo8(d8), V::Lo8(s8), mLo, V::Lo8(d8));
+        const R hi = Mix(V::Hi8(d8), V::Hi8(s8), mHi, V::Hi8(d8));
+        V::Store(d + i, V::Pack(lo, hi));
+      } else {
+        V::Store(d + i, Blend<Mode>(d8, s8, mLo, mHi));
+      }
+    }
+    pixel_ref::BlendImageAlphaRow(Mode, true, d + i, s + i, n - i, mulRow);
+  }
+
+  template <int Mode>
+  static void BlendColorMask(uint32_t* d, const uint8_t* mask, int n, uint32_t color, const uint8_t* mulRow) {
+    const R aLanes = V::Set64(0x0001000100010001ull * mulRow[255]);
+    const R s8 = V::Set32(color);
+    int i = 0;
+    for (; i + V::kPixels <= n; i += V::kPixels) {
+      R mLo, mHi;
+      PixelWeights(V::ExpandMask(mask + i), aLanes, &mLo, &mHi);
+      V::Store(d + i, Blend<Mode>(V::Load(d + i), s8, mLo, mHi));
+    }
+    pixel_ref::BlendColorMaskRow(Mode, true, d + i, mask + i, n - i, color, mulRow);
+  }
+
+  static void ColorMaskToDestAlpha(uint32_t* d, const uint8_t* mask, int n, uint32_t color,
+                                   const uint8_t* mulRow) {
+    const R aLanes = V::Set64(0x0001000100010001ull * mulRow[255]);
+    const R s8 = V::Set32(color);
+    const R alphaByte = V::Set32(0xFF000000u);
+    int i = 0;
+    for (; i + V::kPixels <= n; i += V::kPixels) {
+      const R d8 = V::Load(d + i);
+      // o = g_mulTable[colour alpha][mask] in the low byte of each pixel's 32-bit lane.
+      const R spread = V::ExpandMask(mask + i);
+      const R oLo = Div255(V::Add16(V::Mul16(aLanes, V::Lo8(spread)), V::Set64(0x007F007F007F007Full)));
+      const R oHi = Div255(V::Add16(V::Mul16(aLanes, V::Hi8(spread)), V::Set64(0x007F007F007F007Full)));
+      const R o8 = V::Pack(oLo, oHi);  // every byte of a pixel holds o
+      const R da8 = V::SpreadAlpha(d8);
+      // The new alpha: da + floor(o x (255 - da) / 255), which never exceeds 255.
+      const R k255 = V::Set64(0x00FF00FF00FF00FFull);
+      const R uLo = V::Add16(V::Lo8(da8), Div255(V::Mul16(V::Lo8(o8), V::Sub16(k255, V::Lo8(da8)))));
+      const R uHi = V::Add16(V::Hi8(da8), Div255(V::Mul16(V::Hi8(o8), V::Sub16(k255, V::Hi8(da8)))));
+      const R u8 = V::Pack(uLo, uHi);
+      R mLo, mHi;
+      V::Weights(da8, o8, &mLo, &mHi);
+      const R mixed = V::Pack(Mix(V::Lo8(d8), V::Lo8(s8), V::And(mLo, NoAlpha()), V::Zero()),
+                              Mix(V::Hi8(d8), V::Hi8(s8), V::And(mHi, NoAlpha()), V::Zero()));
+      V::Store(d + i, V::Or(V::AndNot(alphaByte, mixed), V::And(alphaByte, u8)));
+    }
+    pixel_ref::ColorMaskToDestAlphaRow(d + i, mask + i, n - i, color, mulRow);
+  }
+
+#define VELDRAN_BY_MODE(fn, ...) \
+  switch (mode) {                \
+    case 0:                      \
+      return fn<0>(__VA_ARGS__); \
+    case 1:                      \
+      return fn<1>(__VA_ARGS__); \
+    case 2:                      \
+      return fn<2>(__VA_ARGS__); \
+    case 3:                      \
+      return fn<3>(__VA_ARGS__); \
+    case 4:                      \
+      return fn<4>(__VA_ARGS__); \
+    case 5:                      \
+      return fn<5>(__VA_ARGS__); \
+    default:                     \
+      return fn<6>(__VA_ARGS__); \
+  }
+
+  static void ImageRow(int mode, uint32_t* d, const uint32_t* s, int n, int m) {
+    VELDRAN_BY_MODE(BlendImage, d, s, n, m)
+  }
+  static void ImageAlphaRow(int mode, uint32_t* d, const uint32_t* s, int n, const uint8_t* mulRow) {
+    VELDRAN_BY_MODE(BlendImageAlpha, d, s, n, mulRow)
+  }
+  static void ColorRow(int mode, uint32_t* d, int n, uint32_t color, int m) {
+    VELDRAN_BY_MODE(BlendColor, d, n, color, m)
+  }
+  static void ColorMaskRow(int mode, uint32_t* d, const uint8_t* mask, int n, uint32_t color,
+                           const uint8_t* mulRow) {
+    VELDRAN_BY_MODE(BlendColorMask, d, mask, n, color, mulRow)
+  }
+#undef VELDRAN_BY_MODE
+
+  static SimdKernels Kernels() {
+    return SimdKernels{ImageRow, ImageAlphaRow, ColorRow, ColorMaskRow, ColorMaskToDestAlpha};
+  }
+};
+
+}  // namespace pixel_simd
