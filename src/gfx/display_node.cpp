@@ -5,7 +5,9 @@
 
 #include "gfx/tile_screen.h"
 
-bool IsRectEmpty(const Rect& r) { return r.left >= r.right || r.top >= r.bottom; }
+bool IsRectEmpty(const Rect& r) {
+  return r.left >= r.right || r.top >= r.bottom;
+}
 
 bool IntersectRect(Rect* out, const Rect& a, const Rect& b) {
   Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
@@ -113,7 +115,9 @@ DisplayNode* DisplayNode::SetParent(DisplayNode* parent) {
   return previous;
 }
 
-bool DisplayNode::Draw(DibSurface*, const Rect*) { return true; }
+bool DisplayNode::Draw(DibSurface*, const Rect*) {
+  return true;
+}
 void DisplayNode::DrawOverlay(DibSurface*, const Rect*) {}
 
 bool DisplayNode::SetSize(int32_t width, int32_t height) {

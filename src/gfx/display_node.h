@@ -105,7 +105,8 @@ class DisplayNode {
 // (in its own coordinates) and the source rectangle on the surface.
 class ImageNode : public DisplayNode {
  public:
-  explicit ImageNode(DisplayNode* parent = nullptr, DibSurface* surface = nullptr, const Rect* source = nullptr);
+  explicit ImageNode(DisplayNode* parent = nullptr, DibSurface* surface = nullptr,
+                     const Rect* source = nullptr);
 
   // Null with a surface set means the whole surface.
   bool SetRect(const Rect* rect) override;

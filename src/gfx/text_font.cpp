@@ -21,7 +21,9 @@ TextFont::TextFont(const char* face, int32_t height) {
   platform::CopyCp932Bounded(logical_.faceName, sizeof logical_.faceName, face ? face : "");
 }
 
-TextFont::~TextFont() { DeleteFonts(); }
+TextFont::~TextFont() {
+  DeleteFonts();
+}
 
 void TextFont::DeleteFonts() {
   normal_.reset();

@@ -14,7 +14,9 @@ void FrameCounter::Reset(uint32_t now) {
   rate = kUnmeasured;
 }
 
-void FrameCounter::Tick() { Tick(TickCountMs()); }
+void FrameCounter::Tick() {
+  Tick(TickCountMs());
+}
 
 void FrameCounter::Tick(uint32_t now) {
   ++frames;
@@ -57,7 +59,9 @@ void DirtyTileMap::MarkRect(const Rect* r) {
   }
 }
 
-void DirtyTileMap::MarkAll() { std::fill(map_.begin(), map_.end(), 1); }
+void DirtyTileMap::MarkAll() {
+  std::fill(map_.begin(), map_.end(), 1);
+}
 
 bool DirtyTileMap::AnyDirty() const {
   return std::find(map_.begin(), map_.end(), 1) != map_.end();
@@ -96,7 +100,9 @@ void DirtyTileMap::PaintDirty(int32_t maxW, int32_t maxH, PaintContext* context)
   }
 }
 
-TileScreen::TileScreen() { counter_.Reset(TickCountMs()); }
+TileScreen::TileScreen() {
+  counter_.Reset(TickCountMs());
+}
 
 TileScreen::~TileScreen() = default;
 
@@ -145,7 +151,9 @@ void TileScreen::PaintInChunks(int32_t maxW, int32_t maxH, PaintContext* context
   const Rect& bounds = GetRect();
   const int64_t width = bounds.right - bounds.left;
   const int64_t height = bounds.bottom - bounds.top;
-  auto roundUp = [](int64_t size, int64_t cell) { return std::max<int64_t>(cell, (size + cell - 1) / cell * cell); };
+  auto roundUp = [](int64_t size, int64_t cell) {
+    return std::max<int64_t>(cell, (size + cell - 1) / cell * cell);
+  };
   const int64_t chunkW = roundUp(maxW, cellWidth_);
   const int64_t chunkH = roundUp(maxH, cellHeight_);
   for (int64_t top = 0; top < height; top += chunkH) {

@@ -11,7 +11,8 @@
 
 namespace platform {
 class DeviceContext;
-}
+class FrameBuffer;
+}  // namespace platform
 
 class TileScreen;
 
@@ -21,6 +22,7 @@ struct PaintContext {
   platform::DeviceContext* target = nullptr;
   platform::DeviceContext* memory = nullptr;
   bool owns = false;
+  platform::FrameBuffer* frame = nullptr;  // the window's buffer behind an owned target
 };
 
 // Repaints per second, measured over windows of one second.

@@ -14,7 +14,9 @@ struct Area {
   bool Empty() const { return left >= right || top >= bottom; }
 };
 
-int32_t RowsOf(const DcPixelBuffer& buffer) { return buffer.height < 0 ? -buffer.height : buffer.height; }
+int32_t RowsOf(const DcPixelBuffer& buffer) {
+  return buffer.height < 0 ? -buffer.height : buffer.height;
+}
 
 Area BoundsOf(const DeviceContext* dc) {
   return Area{0, 0, dc->Buffer().width, RowsOf(dc->Buffer())};
@@ -82,16 +84,18 @@ bool BitBlt(DeviceContext* dst, int32_t x, int32_t y, int32_t w, int32_t h, Devi
   return true;
 }
 
-bool StretchBlt(DeviceContext* dst, int32_t x, int32_t y, int32_t w, int32_t h, DeviceContext* src, int32_t sx,
-                int32_t sy, int32_t sw, int32_t sh, uint32_t rop) {
+bool StretchBlt(DeviceContext* dst, int32_t x, int32_t y, int32_t w, int32_t h, DeviceContext* src,
+                int32_t sx, int32_t sy, int32_t sw, int32_t sh, uint32_t rop) {
   if (w == sw && h == sh && w > 0 && h > 0) return BitBlt(dst, x, y, w, h, src, sx, sy, rop);
   if (rop != kSrcCopy || !Drawable(dst) || !Drawable(src)) return false;
   if (w == 0 || h == 0 || sw == 0 || sh == 0) return true;
   const bool mirrorX = (w < 0) != (sw < 0);
   const bool mirrorY = (h < 0) != (sh < 0);
-  const int64_t destLeft = std::min<int64_t>(x, int64_t{x} + w), destTop = std::min<int64_t>(y, int64_t{y} + h);
+  const int64_t destLeft = std::min<int64_t>(x, int64_t{x} + w),
+                destTop = std::min<int64_t>(y, int64_t{y} + h);
   const int64_t destWidth = w < 0 ? -int64_t{w} : w, destHeight = h < 0 ? -int64_t{h} : h;
-  const int64_t srcLeft = std::min<int64_t>(sx, int64_t{sx} + sw), srcTop = std::min<int64_t>(sy, int64_t{sy} + sh);
+  const int64_t srcLeft = std::min<int64_t>(sx, int64_t{sx} + sw),
+                srcTop = std::min<int64_t>(sy, int64_t{sy} + sh);
   const int64_t srcWidth = sw < 0 ? -int64_t{sw} : sw, srcHeight = sh < 0 ? -int64_t{sh} : sh;
   const Area to = BoundsOf(dst);
   const Area from = BoundsOf(src);

@@ -20,8 +20,8 @@ bool BitBlt(DeviceContext* dst, int32_t x, int32_t y, int32_t w, int32_t h, Devi
 
 // Scales the source rectangle onto the destination rectangle, nearest pixel; a negative width or
 // height on one side mirrors.
-bool StretchBlt(DeviceContext* dst, int32_t x, int32_t y, int32_t w, int32_t h, DeviceContext* src, int32_t sx,
-                int32_t sy, int32_t sw, int32_t sh, uint32_t rop);
+bool StretchBlt(DeviceContext* dst, int32_t x, int32_t y, int32_t w, int32_t h, DeviceContext* src,
+                int32_t sx, int32_t sy, int32_t sw, int32_t sh, uint32_t rop);
 
 // Moves the pixels of `scroll` (null: the whole buffer) by (dx, dy); only pixels inside `clip` (null:
 // the whole buffer) change, and only those whose source lies in `scroll`.
