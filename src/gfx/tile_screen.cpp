@@ -168,8 +168,14 @@ void TileScreen::PaintInChunks(int32_t maxW, int32_t maxH, PaintContext* context
 bool TileScreen::Render(int32_t maxW, int32_t maxH, PaintContext* context, bool full) {
   if (full && map_) map_->MarkAll();
   const bool changed = UpdateDirty(map_.get(), !full);
-  if (changed || full) {
-    if (!BeginPaint(context)) return false;
+  // A batch that could not begin left its cells dirty; they are painted at the next chance even when
+  // nothing new has changed by then.
+  if (changed || full || paintPending_) {
+    if (!BeginPaint(context)) {
+      paintPending_ = true;
+      return false;
+    }
+    paintPending_ = false;
     if (map_) {
       map_->PaintDirty(maxW, maxH, context);
     } else {

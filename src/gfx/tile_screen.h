@@ -118,4 +118,5 @@ class TileScreen : public DisplayNode {
   int32_t cellHeight_ = 8;
   std::unique_ptr<DirtyTileMap> map_;
   FrameCounter counter_;
+  bool paintPending_ = false;
 };
