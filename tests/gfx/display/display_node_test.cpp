@@ -103,28 +103,34 @@ bool Covers(const std::vector<Rect>& rects, const Rect& area) {
   return true;
 }
 
-// A parent's origin, size or clipping moves where its children show; a child that moves afterwards
-// must clear the place where it really was, not where it was before its parent changed.
+// A parent's origin, size or clipping moves where its children show: the change repaints where a
+// child showed before it, and a later move of the child repaints where it showed after it.
 TEST_F(DirtyTest, AParentsChangeRefreshesWhereItsChildrenShow) {
   struct Case {
     const char* what;
+    bool clipAtFirst;
     void (*change)(DisplayNode* group);
     Rect shownBeforeTheMove;
   } cases[] = {
-      {"origin", [](DisplayNode* g) { g->SetOrigin(50, 0); }, R(150, 10, 170, 30)},
-      {"size", [](DisplayNode* g) { g->SetSize(40, 40); }, R(100, 10, 130, 40)},
-      {"clipping", [](DisplayNode* g) { g->SetClipChildren(false); }, R(100, 10, 130, 40)},
+      {"origin", true, [](DisplayNode* g) { g->SetOrigin(50, 0); }, R(150, 10, 170, 30)},
+      {"size", true, [](DisplayNode* g) { g->SetSize(40, 40); }, R(100, 10, 130, 40)},
+      {"clipping off", true, [](DisplayNode* g) { g->SetClipChildren(false); }, R(100, 10, 130, 40)},
+      {"clipping on", false, [](DisplayNode* g) { g->SetClipChildren(true); }, R(100, 10, 120, 30)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DisplayNode* group = new DisplayNode(&root);
     group->SetSize(20, 20);
     group->SetPosition(100, 10);
+    group->SetClipChildren(c.clipAtFirst);
     DisplayNode* inner = new DisplayNode(group);
     inner->SetSize(30, 30);
     root.UpdateDirty(&map, true);
+    const Rect shownAtFirst = c.clipAtFirst ? R(100, 10, 120, 30) : R(100, 10, 130, 40);
+    map.marked.clear();
     c.change(group);
     root.UpdateDirty(&map, true);
+    EXPECT_TRUE(Covers(map.marked, shownAtFirst));
     map.marked.clear();
     inner->SetPosition(60, 60);
     root.UpdateDirty(&map, true);
