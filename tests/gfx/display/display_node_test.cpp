@@ -14,7 +14,9 @@ using display_test::MakeSurface;
 using display_test::PixelAt;
 using display_test::RecordingMap;
 
-Rect R(int32_t l, int32_t t, int32_t r, int32_t b) { return Rect{l, t, r, b}; }
+Rect R(int32_t l, int32_t t, int32_t r, int32_t b) {
+  return Rect{l, t, r, b};
+}
 
 bool Has(const std::vector<Rect>& rects, const Rect& r) {
   return std::find(rects.begin(), rects.end(), r) != rects.end();
@@ -144,7 +146,8 @@ TEST_F(DirtyTest, AParentsChangeRefreshesWhereItsChildrenShow) {
 TEST(DisplayNode, ChildrenDrawInPriorityOrderAndReSort) {
   std::vector<std::string> order;
   struct Named : DisplayNode {
-    Named(DisplayNode* parent, std::string n, std::vector<std::string>* log) : DisplayNode(parent), name(n), log(log) {
+    Named(DisplayNode* parent, std::string n, std::vector<std::string>* log)
+        : DisplayNode(parent), name(n), log(log) {
       SetSize(10, 10);
     }
     bool Draw(DibSurface*, const Rect*) override {

@@ -40,12 +40,24 @@ class RandomTree {
     DisplayNode* node = nodes_[Between(0, int(nodes_.size()) - 1)];
     auto* image = dynamic_cast<ImageNode*>(node);
     switch (Between(0, 10)) {
-      case 0: node->SetPosition(Between(-30, kWidth + 10), Between(-30, kHeight + 10)); break;
-      case 1: node->SetSize(Between(0, 90), Between(0, 70)); break;
-      case 2: node->SetVisible(!node->IsVisible()); break;
-      case 3: node->SetPriority(Between(-3, 3)); break;
-      case 4: node->SetOrigin(Between(-12, 12), Between(-12, 12)); break;
-      case 5: node->SetClipChildren(!node->ClipsChildren()); break;
+      case 0:
+        node->SetPosition(Between(-30, kWidth + 10), Between(-30, kHeight + 10));
+        break;
+      case 1:
+        node->SetSize(Between(0, 90), Between(0, 70));
+        break;
+      case 2:
+        node->SetVisible(!node->IsVisible());
+        break;
+      case 3:
+        node->SetPriority(Between(-3, 3));
+        break;
+      case 4:
+        node->SetOrigin(Between(-12, 12), Between(-12, 12));
+        break;
+      case 5:
+        node->SetClipChildren(!node->ClipsChildren());
+        break;
       case 6:
         if (image) {
           BlitParams params;
@@ -72,8 +84,12 @@ class RandomTree {
         node->SetParent(parent);  // refused when it would make a loop
         break;
       }
-      case 9: Delete(node); break;
-      default: AddNode(); break;
+      case 9:
+        Delete(node);
+        break;
+      default:
+        AddNode();
+        break;
     }
   }
 
@@ -110,7 +126,7 @@ class RandomTree {
 
   void AddNode() {
     DisplayNode* parent = nodes_.empty() || Between(0, 2) == 0 ? static_cast<DisplayNode*>(&screen_)
-                                                                : nodes_[Between(0, int(nodes_.size()) - 1)];
+                                                               : nodes_[Between(0, int(nodes_.size()) - 1)];
     DisplayNode* node;
     if (Between(0, 3) == 0) {
       node = new DisplayNode(parent);
@@ -120,7 +136,8 @@ class RandomTree {
       DibSurface* picture = pictures_[Between(0, int(pictures_.size()) - 1)].get();
       node = new ImageNode(parent, picture, nullptr);
       if (Between(0, 1)) {
-        Rect source{Between(0, 10), Between(0, 10), Between(5, picture->Width() + 5), Between(5, picture->Height() + 5)};
+        Rect source{Between(0, 10), Between(0, 10), Between(5, picture->Width() + 5),
+                    Between(5, picture->Height() + 5)};
         node->SetRect(&source);
       }
     }
@@ -137,7 +154,8 @@ class RandomTree {
     };
     collect(node);
     delete node;
-    std::erase_if(nodes_, [&](DisplayNode* n) { return std::find(gone.begin(), gone.end(), n) != gone.end(); });
+    std::erase_if(nodes_,
+                  [&](DisplayNode* n) { return std::find(gone.begin(), gone.end(), n) != gone.end(); });
   }
 
   std::mt19937 random_;
@@ -156,7 +174,8 @@ TEST(DisplayTreeRandom, RepaintingDirtyCellsEqualsAFullRender) {
       for (int step = 0; step < 250; ++step) {
         int changes = tree.Between(1, 4);
         for (int i = 0; i < changes; ++i) tree.Mutate();
-        ASSERT_TRUE(tree.RepaintMatchesFullRender()) << "seed " << seed << " step " << step << " maxH " << maxHeight;
+        ASSERT_TRUE(tree.RepaintMatchesFullRender())
+            << "seed " << seed << " step " << step << " maxH " << maxHeight;
       }
     }
   }

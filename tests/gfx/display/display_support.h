@@ -16,14 +16,17 @@ inline void PrintTo(const Rect& r, std::ostream* os) {
 
 namespace display_test {
 
-inline std::unique_ptr<DibSurface> MakeSurface(int32_t width, int32_t height, Color32 fill, uint32_t bpp = 32) {
+inline std::unique_ptr<DibSurface> MakeSurface(int32_t width, int32_t height, Color32 fill,
+                                               uint32_t bpp = 32) {
   auto surface = std::make_unique<DibSurface>(bpp);
   if (!surface->Create(width, height)) return nullptr;
   surface->FillRect(nullptr, fill);
   return surface;
 }
 
-inline uint32_t PixelAt(const DibSurface& surface, int32_t x, int32_t y) { return *surface.Pixel32(x, y); }
+inline uint32_t PixelAt(const DibSurface& surface, int32_t x, int32_t y) {
+  return *surface.Pixel32(x, y);
+}
 
 // Every pixel, top row first.
 inline std::vector<uint32_t> Pixels(const DibSurface& surface) {

@@ -11,7 +11,9 @@ namespace {
 
 using display_test::PaintingScreen;
 
-Rect R(int32_t l, int32_t t, int32_t r, int32_t b) { return Rect{l, t, r, b}; }
+Rect R(int32_t l, int32_t t, int32_t r, int32_t b) {
+  return Rect{l, t, r, b};
+}
 
 // A screen of width x height in 32 x 8 cells whose map starts clean.
 struct CleanScreen {
@@ -44,7 +46,13 @@ TEST(PaintDirty, RunsGapsGrowthAndEdges) {
   } cases[] = {
       {"odd gap filled", 320, 16, 640, 8, {{0, 0}, {2, 0}}, {R(0, 0, 96, 8)}},
       {"even gap kept", 320, 16, 640, 8, {{1, 0}, {3, 0}}, {R(32, 0, 64, 8), R(96, 0, 128, 8)}},
-      {"grows downward", 320, 16, 640, 16, {{3, 0}, {4, 0}, {5, 0}, {3, 1}, {4, 1}, {5, 1}}, {R(96, 0, 192, 16)}},
+      {"grows downward",
+       320,
+       16,
+       640,
+       16,
+       {{3, 0}, {4, 0}, {5, 0}, {3, 1}, {4, 1}, {5, 1}},
+       {R(96, 0, 192, 16)}},
       {"dirty left of the run stops the growth",
        320,
        16,
@@ -52,11 +60,28 @@ TEST(PaintDirty, RunsGapsGrowthAndEdges) {
        16,
        {{3, 0}, {4, 0}, {5, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 1}},
        {R(96, 0, 192, 8), R(64, 8, 192, 16)}},
-      {"one row high at one cell of maxH", 320, 16, 640, 8, {{3, 0}, {3, 1}}, {R(96, 0, 128, 8), R(96, 8, 128, 16)}},
-      {"split at the longest run", 320, 8, 64, 8, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}},
+      {"one row high at one cell of maxH",
+       320,
+       16,
+       640,
+       8,
+       {{3, 0}, {3, 1}},
+       {R(96, 0, 128, 8), R(96, 8, 128, 16)}},
+      {"split at the longest run",
+       320,
+       8,
+       64,
+       8,
+       {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}},
        {R(0, 0, 64, 8), R(64, 0, 128, 8), R(128, 0, 160, 8)}},
       {"cut at the screen's edge", 100, 20, 640, 8, {{3, 2}}, {R(96, 16, 100, 20)}},
-      {"a different run length does not join", 320, 16, 640, 16, {{0, 0}, {0, 1}, {1, 1}}, {R(0, 0, 32, 8), R(0, 8, 64, 16)}},
+      {"a different run length does not join",
+       320,
+       16,
+       640,
+       16,
+       {{0, 0}, {0, 1}, {1, 1}},
+       {R(0, 0, 32, 8), R(0, 8, 64, 16)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -92,8 +117,9 @@ TEST(TileScreen, CellSizesRoundUpToPowersOfTwo) {
     int32_t w, h;
     bool accepted;
     int32_t cellW, cellH;
-  } cases[] = {{30, 5, true, 32, 8}, {1, 1, true, 1, 1}, {64, 16, true, 64, 16}, {33, 9, true, 64, 16},
-               {0, 8, false, 32, 8}, {8, -1, false, 32, 8}, {0x7FFFFFFF, 8, false, 32, 8}};
+  } cases[] = {{30, 5, true, 32, 8},         {1, 1, true, 1, 1},   {64, 16, true, 64, 16},
+               {33, 9, true, 64, 16},        {0, 8, false, 32, 8}, {8, -1, false, 32, 8},
+               {0x7FFFFFFF, 8, false, 32, 8}};
   for (const Case& c : cases) {
     PaintingScreen screen;
     EXPECT_EQ(screen.SetCellSize(c.w, c.h), c.accepted) << c.w << "x" << c.h;
@@ -167,8 +193,8 @@ TEST(TileScreen, WithoutAMapTheWholeRectIsPaintedInChunks) {
   screen.SetSize(100, 20);
   PaintContext context;
   EXPECT_TRUE(screen.Render(50, 8, &context, false));  // chunks of 64 x 8
-  EXPECT_EQ(screen.painted, (std::vector<Rect>{R(0, 0, 64, 8), R(64, 0, 100, 8), R(0, 8, 64, 16), R(64, 8, 100, 16),
-                                               R(0, 16, 64, 20), R(64, 16, 100, 20)}));
+  EXPECT_EQ(screen.painted, (std::vector<Rect>{R(0, 0, 64, 8), R(64, 0, 100, 8), R(0, 8, 64, 16),
+                                               R(64, 8, 100, 16), R(0, 16, 64, 20), R(64, 16, 100, 20)}));
 }
 
 TEST(FrameCounter, MeasuresRepaintsPerSecondInWholeWindows) {
