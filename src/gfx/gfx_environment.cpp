@@ -1,5 +1,6 @@
 #include "gfx/gfx_environment.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -14,7 +15,8 @@ namespace {
 
 // Constant-initialised, so nothing here depends on the order of static initialisers.
 constinit std::mutex g_gfxLock;
-constinit GfxEnvironment* g_gfxEnvironment = nullptr;
+// Read without the lock once it exists: every pixel operation asks for it.
+constinit std::atomic<GfxEnvironment*> g_gfxEnvironment{nullptr};
 constinit bool g_overrideSet = false;
 constinit GfxFeatureOverride g_override{};
 
@@ -105,23 +107,24 @@ void SetGfxFeatureOverride(const GfxFeatureOverride* features) {
   std::lock_guard lock(g_gfxLock);
   g_overrideSet = features != nullptr;
   if (features) g_override = *features;
-  if (g_gfxEnvironment) ApplyFeatures(g_gfxEnvironment);
+  if (GfxEnvironment* env = g_gfxEnvironment.load()) ApplyFeatures(env);
 }
 
 GfxEnvironment* GetGfxEnvironment() {
+  if (GfxEnvironment* env = g_gfxEnvironment.load(std::memory_order_acquire)) return env;
   std::lock_guard lock(g_gfxLock);
-  if (!g_gfxEnvironment) {
-    auto* env = new GfxEnvironment;
+  GfxEnvironment* env = g_gfxEnvironment.load();
+  if (!env) {
+    env = new GfxEnvironment;
     ApplyFeatures(env);
-    g_gfxEnvironment = env;
+    g_gfxEnvironment.store(env, std::memory_order_release);
   }
-  return g_gfxEnvironment;
+  return env;
 }
 
 void ReleaseGfxEnvironment() {
   std::lock_guard lock(g_gfxLock);
-  delete g_gfxEnvironment;
-  g_gfxEnvironment = nullptr;
+  delete g_gfxEnvironment.exchange(nullptr);
 }
 
 GfxEnvironment::~GfxEnvironment() {

@@ -59,7 +59,8 @@ void BlurRow(const uint8_t* row, int32_t count, int step, int64_t radius, int32_
 Form CurrentForm() {
   const GfxEnvironment* env = GetGfxEnvironment();
   const bool mmx = env->hasMmx != 0;
-  return Form{mmx, mmx ? GetSimdKernels(static_cast<uint32_t>(env->simd)) : nullptr};
+  const SimdKernels* kernels = GetSimdKernels(static_cast<uint32_t>(env->simd));
+  return Form{mmx, mmx ? kernels : nullptr, kernels};
 }
 
 }  // namespace pixel_common

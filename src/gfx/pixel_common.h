@@ -38,7 +38,8 @@ void BlurRow(const uint8_t* row, int32_t count, int step, int64_t radius, int32_
 // Which arithmetic form runs, and the vector rows standing in for the packed-integer form.
 struct Form {
   bool mmx;
-  const SimdKernels* simd;
+  const SimdKernels* simd;     // rows standing for the packed form; null in the plain form
+  const SimdKernels* anyForm;  // rows whose bits are the same in both forms
 };
 Form CurrentForm();
 

@@ -105,6 +105,16 @@ bool ClipFill(const DibSurface* dst, const Rect* dr, Area* a) {
   return true;
 }
 
+// Full-width rows of two surfaces with the same pitch lie in one block each, a constant distance
+// apart, so a single move copies them (overlap included) in memory order.
+bool CopyRowsAsOneBlock(DibSurface* dst, const DibSurface* src, const Area& a) {
+  const ptrdiff_t pitch = dst->Pixels().Pitch();
+  if (pitch != src->Pixels().Pitch() || a.w != dst->Width() || a.w != src->Width()) return false;
+  const int32_t firstD = pitch < 0 ? a.d.bottom - 1 : a.d.top, firstS = pitch < 0 ? a.s.bottom - 1 : a.s.top;
+  std::memmove(dst->Pixel32(0, firstD), src->Pixel32(0, firstS), 4 * static_cast<size_t>(a.w) * a.h);
+  return true;
+}
+
 // Every 32-bit row of a clipped area, destination and source.
 template <class F>
 void ForRows(const DibSurface* dst, const DibSurface* src, const Area& a, F&& f) {
@@ -150,6 +160,7 @@ bool PixelOps32::Copy(DibSurface* dst, const Rect* dr, DibSurface* src, const Re
   const bool mirrorX = sr->left > sr->right, mirrorY = sr->top > sr->bottom;
   Area a;
   if (!ClipSame(dst, dr, src, sr, &a)) return true;
+  if (src->Bpp() == 32 && !mirrorX && !mirrorY && CopyRowsAsOneBlock(dst, src, a)) return true;
   for (int j = 0; j < a.h; ++j) {
     const int32_t sy = mirrorY ? a.s.bottom - 1 - j : a.s.top + j;
     uint32_t* d = dst->Pixel32(a.d.left, a.d.top + j);
@@ -368,14 +379,20 @@ bool PixelOps32::RuleTransition(DibSurface* dst, const Rect* dr, DibSurface* src
   }
   uint8_t table[256];
   BuildRuleTable(level, p->softness, a, table);
+  const Form form = CurrentForm();
+  std::vector<uint16_t> weights(static_cast<size_t>(area.w));
   ForRows(dst, src, area, [&](uint32_t* d, int32_t sx, int32_t sy) {
     const uint32_t* s = src->Pixel32(sx, sy);
     const uint8_t* r = rule ? rule->Pixels().Row(static_cast<int32_t>(ry + (sy - area.s.top))) + rx : nullptr;
     for (int i = 0; i < area.w; ++i) {
       uint32_t o = table[r ? r[i] : s[i] >> 24];
       if (f & kBlitPixelAlpha) o = g_mulTable[o][s[i] >> 24];
-      d[i] = BlendPixel(0, s[i], d[i], static_cast<int>(Weight(o)), false);
+      weights[i] = static_cast<uint16_t>(Weight(o));
     }
+    if (form.anyForm)
+      form.anyForm->blendWeightsRow(d, s, weights.data(), area.w);
+    else
+      pixel_ref::BlendWeightsRow(d, s, weights.data(), area.w);
   });
   return true;
 }

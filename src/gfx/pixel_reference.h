@@ -74,9 +74,11 @@ inline void BlendImageRow(int mode, bool mmx, uint32_t* d, const uint32_t* s, in
 inline void BlendImageAlphaRow(int mode, bool mmx, uint32_t* d, const uint32_t* s, int n,
                                const uint8_t* mulRow) {
   if (mmx && mode == 0) {
-    int i = 0;
-    for (; i + 1 < n; ++i) d[i] = BlendPairPixel(s[i], d[i], static_cast<int>(Weight(mulRow[s[i] >> 24])));
-    if (i < n) d[i] = BlendPixel(0, s[i], d[i], static_cast<int>(Weight(mulRow[s[i] >> 24])), mmx);
+    const int paired = n & ~1;
+    for (int i = 0; i < paired; ++i)
+      d[i] = BlendPairPixel(s[i], d[i], static_cast<int>(Weight(mulRow[s[i] >> 24])));
+    if (const int i = paired; i < n)
+      d[i] = BlendPixel(0, s[i], d[i], static_cast<int>(Weight(mulRow[s[i] >> 24])), mmx);
     return;
   }
   for (int i = 0; i < n; ++i)
@@ -91,6 +93,11 @@ inline void BlendColorMaskRow(int mode, bool mmx, uint32_t* d, const uint8_t* ma
                               const uint8_t* mulRow) {
   for (int i = 0; i < n; ++i)
     d[i] = BlendPixel(mode, color, d[i], static_cast<int>(Weight(mulRow[mask[i]])), mmx);
+}
+
+// Mode 0 with a weight per pixel (the rule transition's opacities turned into weights).
+inline void BlendWeightsRow(uint32_t* d, const uint32_t* s, const uint16_t* m, int n) {
+  for (int i = 0; i < n; ++i) d[i] = BlendPixel(0, s[i], d[i], m[i], false);
 }
 
 // A new layer of colour s and opacity o over a destination whose alpha is its coverage.
@@ -117,6 +124,8 @@ struct SimdKernels {
                             const uint8_t* mulRow);
   void (*colorMaskToDestAlphaRow)(uint32_t* d, const uint8_t* mask, int n, uint32_t color,
                                   const uint8_t* mulRow);
+  // Mode 0 gives the same bits in both forms, so this row serves either.
+  void (*blendWeightsRow)(uint32_t* d, const uint32_t* s, const uint16_t* m, int n);
 };
 
 // Null when the level has no kernels in this build.

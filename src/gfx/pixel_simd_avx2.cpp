@@ -46,6 +46,12 @@ struct Avx2 {
     const reg dwords = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(word));
     return _mm256_mullo_epi32(dwords, _mm256_set1_epi32(0x01010101));
   }
+  static void ExpandWeights(const uint16_t* m, reg* lo, reg* hi) {
+    const reg dwords = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m)));
+    const reg spread = _mm256_or_si256(dwords, _mm256_slli_epi32(dwords, 16));
+    *lo = _mm256_unpacklo_epi32(spread, spread);
+    *hi = _mm256_unpackhi_epi32(spread, spread);
+  }
   static void Weights(reg da8, reg o8, reg* lo, reg* hi) {
     // One gather of g_weightTable[da][o]: index da x 256 + o in each pixel's 32-bit lane. The table
     // is padded so the four bytes read at the last entry stay inside it.

@@ -7,7 +7,8 @@
 // V provides: reg, kPixels, Load, Store, Set32, Set64, Zero, Lo8, Hi8 (bytes to 16-bit lanes),
 // Pack (16-bit lanes to bytes, saturating), Add16, Sub16, Mul16 (low half), MulHi16, Shr8, Shr7, Min16,
 // AddSat8, SubSat8, Max8, Min8, And, Or, AndNot, SpreadAlpha (each pixel's alpha lane to its four lanes),
-// ExpandMask (kPixels mask bytes, each repeated over its pixel's four bytes), Weights (per-pixel
+// ExpandMask (kPixels mask bytes, each repeated over its pixel's four bytes), ExpandWeights (16-bit
+// weights, each over its pixel's four lanes), Weights (per-pixel
 // 16-bit opacities in all four lanes of each pixel looked up in the weight table).
 
 #include <cstdint>
@@ -74,22 +75,52 @@ struct Rows {
     }
   }
 
+  // At full weight (m = 256) the first three modes need no multiply: s x 256 / 256 is s itself.
+  template <int Mode>
+  static R Full(R d8, R s8) {
+    const R alpha = V::Set32(0xFF000000u);
+    if constexpr (Mode == 0) return V::Or(V::AndNot(alpha, s8), V::And(alpha, d8));
+    if constexpr (Mode == 1) return V::AddSat8(d8, V::AndNot(alpha, s8));
+    return V::SubSat8(d8, V::AndNot(alpha, s8));
+  }
+
   template <int Mode>
   static void BlendImage(uint32_t* d, const uint32_t* s, int n, int m) {
-    const R mv = ColorLanes(static_cast<uint64_t>(m));
     int i = 0;
-    for (; i + V::kPixels <= n; i += V::kPixels)
-      V::Store(d + i, Blend<Mode>(V::Load(d + i), V::Load(s + i), mv, mv));
+    if (Mode <= 2 && m == 256) {
+      for (; i + V::kPixels <= n; i += V::kPixels)
+        V::Store(d + i, Full<Mode>(V::Load(d + i), V::Load(s + i)));
+    } else {
+      const R mv = ColorLanes(static_cast<uint64_t>(m));
+      for (; i + V::kPixels <= n; i += V::kPixels)
+        V::Store(d + i, Blend<Mode>(V::Load(d + i), V::Load(s + i), mv, mv));
+    }
     pixel_ref::BlendImageRow(Mode, true, d + i, s + i, n - i, m);
   }
 
   template <int Mode>
   static void BlendColor(uint32_t* d, int n, uint32_t color, int m) {
-    const R mv = ColorLanes(static_cast<uint64_t>(m));
     const R s8 = V::Set32(color);
     int i = 0;
-    for (; i + V::kPixels <= n; i += V::kPixels) V::Store(d + i, Blend<Mode>(V::Load(d + i), s8, mv, mv));
+    if (Mode <= 2 && m == 256) {
+      for (; i + V::kPixels <= n; i += V::kPixels) V::Store(d + i, Full<Mode>(V::Load(d + i), s8));
+    } else {
+      const R mv = ColorLanes(static_cast<uint64_t>(m));
+      for (; i + V::kPixels <= n; i += V::kPixels) V::Store(d + i, Blend<Mode>(V::Load(d + i), s8, mv, mv));
+    }
     pixel_ref::BlendColorRow(Mode, true, d + i, n - i, color, m);
+  }
+
+  static void BlendWeights(uint32_t* d, const uint32_t* s, const uint16_t* m, int n) {
+    int i = 0;
+    for (; i + V::kPixels <= n; i += V::kPixels) {
+      R mLo, mHi;
+      V::ExpandWeights(m + i, &mLo, &mHi);
+      const R d8 = V::Load(d + i), s8 = V::Load(s + i);
+      V::Store(d + i, V::Pack(Mix(V::Lo8(d8), V::Lo8(s8), V::And(mLo, NoAlpha()), V::Zero()),
+                              Mix(V::Hi8(d8), V::Hi8(s8), V::And(mHi, NoAlpha()), V::Zero())));
+    }
+    pixel_ref::BlendWeightsRow(d + i, s + i, m + i, n - i);
   }
 
   // Per-pixel weights from each pixel's alpha (or mask) byte spread over its four bytes.
@@ -195,7 +226,7 @@ struct Rows {
 #undef VELDRAN_BY_MODE
 
   static SimdKernels Kernels() {
-    return SimdKernels{ImageRow, ImageAlphaRow, ColorRow, ColorMaskRow, ColorMaskToDestAlpha};
+    return SimdKernels{ImageRow, ImageAlphaRow, ColorRow, ColorMaskRow, ColorMaskToDestAlpha, BlendWeights};
   }
 };
 

@@ -45,6 +45,12 @@ struct Sse2 {
     const reg b2 = _mm_unpacklo_epi8(b, b);
     return _mm_unpacklo_epi16(b2, b2);
   }
+  static void ExpandWeights(const uint16_t* m, reg* lo, reg* hi) {
+    const reg w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m));
+    const reg pairs = _mm_unpacklo_epi16(w, w);
+    *lo = _mm_unpacklo_epi32(pairs, pairs);
+    *hi = _mm_unpackhi_epi32(pairs, pairs);
+  }
   // Weights of g_weightTable[da][o] for each pixel, in all four 16-bit lanes of the pixel.
   static void Weights(reg da8, reg o8, reg* lo, reg* hi) {
     alignas(16) uint32_t da[4], o[4];
