@@ -63,9 +63,7 @@ class HeadlessBackend : public Backend {
   void RunDialog(NativeWindow& dialog) override {
     WindowHandle handle = dialog.Handle();
     ++s_.modalDepth;
-    if (s_.dialogs.empty()) {
-      ++s_.unscriptedDialogs;
-    } else {
+    if (!s_.dialogs.empty()) {
       DialogScript script = std::move(s_.dialogs.front());
       s_.dialogs.pop_front();
       DialogDriver driver(handle);

@@ -1,0 +1,202 @@
+#include "platform/window.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/display.h"
+#include "platform/headless.h"
+#include "platform/menu.h"
+#include "platform/message_box.h"
+
+namespace {
+
+using namespace platform;
+
+std::vector<uint32_t> g_seen;
+std::thread::id g_procThread;
+
+LResult Recorder(WindowHandle window, uint32_t message, WParam wParam, LParam lParam) {
+  g_seen.push_back(message);
+  g_procThread = std::this_thread::get_id();
+  if (message == kWmUser) return static_cast<LResult>(wParam * 2);
+  return DefWindowProcedure(window, message, wParam, lParam);
+}
+
+class Windows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_seen.clear();
+    WindowClassDesc desc;
+    desc.className = "REC";
+    desc.procedure = Recorder;
+    desc.cursor = LoadArrowCursor();
+    RegisterWindowClass(desc);
+    menu_ = CreateMenu();
+    AppendMenu(menu_, 0, 1, "item");
+    // An 800x600 picture below the bar: the outer rectangle is the picture plus the bar.
+    Rect outer = AdjustWindowRect({100, 100, 900, 700}, kWsCaption, true);
+    window_ = CreateWindowEx(0, "REC", "VELDRAN", kWsVisible, outer.left, outer.top, outer.Width(),
+                             outer.Height(), nullptr, menu_, nullptr, nullptr);
+  }
+  void TearDown() override {
+    DestroyWindow(window_);
+    DestroyMenu(menu_);
+    UnregisterWindowClass("REC");
+  }
+  headless::Session session_;
+  MenuHandle menu_ = nullptr;
+  WindowHandle window_ = nullptr;
+};
+
+TEST_F(Windows, TheClientAreaIsThePictureAloneBelowTheBar) {
+  Rect client, outer;
+  ASSERT_TRUE(GetClientRect(window_, &client));
+  EXPECT_EQ(client, (Rect{0, 0, 800, 600}));
+  ASSERT_TRUE(GetWindowRect(window_, &outer));
+  EXPECT_EQ(outer, (Rect{100, 80, 900, 700}));
+  Point p{0, 0};
+  ClientToScreen(window_, &p);
+  EXPECT_EQ(p, (Point{100, 100}));
+  // WM_SIZE after creation carries the picture size.
+  EXPECT_NE(std::find(g_seen.begin(), g_seen.end(), kWmSize), g_seen.end());
+}
+
+TEST_F(Windows, SendMessageFromAnotherThreadIsServedByTheUiThreadsPump) {
+  std::atomic<LResult> result{0};
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    result = SendMessage(window_, kWmUser, 21, 0);
+    done = true;
+  });
+  Message m;
+  for (int rounds = 0; !done && rounds < 2000; ++rounds) {
+    while (PeekMessage(&m, true)) DispatchMessage(m);
+    WaitMessage(5);
+  }
+  worker.join();
+  EXPECT_EQ(result.load(), 42);
+  EXPECT_EQ(g_procThread, std::this_thread::get_id());
+}
+
+TEST_F(Windows, PostedMessagesComeInOrderAndPaintOnlyWhenTheQueueIsEmpty) {
+  Message m;
+  while (PeekMessage(&m, true)) DispatchMessage(m);  // the first paint
+  g_seen.clear();
+  InvalidateRect(window_, nullptr);
+  PostMessage(window_, kWmUser + 1, 0, 0);
+  PostMessage(window_, kWmUser + 2, 0, 0);
+  while (PeekMessage(&m, true)) DispatchMessage(m);
+  EXPECT_EQ(g_seen, (std::vector<uint32_t>{kWmUser + 1, kWmUser + 2, kWmPaint}));
+}
+
+TEST_F(Windows, PropertiesWordsAndCaption) {
+  int value = 0;
+  EXPECT_TRUE(SetProp(window_, "CQVWINDOW_THIS", &value));
+  EXPECT_EQ(GetProp(window_, "CQVWINDOW_THIS"), &value);
+  EXPECT_EQ(RemoveProp(window_, "CQVWINDOW_THIS"), &value);
+  EXPECT_EQ(GetProp(window_, "CQVWINDOW_THIS"), nullptr);
+  SetWindowText(window_, "\x83\x65\x83\x58\x83\x67");
+  EXPECT_EQ(GetWindowText(window_), "\x83\x65\x83\x58\x83\x67");
+  EXPECT_EQ(GetWindowWord(window_, 0), 0);  // the class asked for no extra words
+}
+
+TEST_F(Windows, ReleasingTheFrameBufferPresentsTheMarkedRectangle) {
+  FrameBuffer* fb = GetDC(window_);
+  ASSERT_NE(fb, nullptr);
+  ASSERT_EQ(fb->Width(), 800);
+  ASSERT_EQ(fb->Height(), 600);
+  std::vector<uint32_t> block(16 * 8, 0xFF112233);
+  fb->Blit(32, 8, 16, 8, block.data(), 16);
+  fb->Blit(790, 590, 16, 8, block.data(), 16);  // clipped at the corner
+  int before = session_.PresentCount();
+  ReleaseDC(window_, fb);
+  EXPECT_EQ(session_.PresentCount(), before + 1);
+  EXPECT_EQ(session_.LastPresentedRect(window_), (Rect{32, 8, 800, 598}));
+  std::vector<uint32_t> frame = session_.PresentedFrame(window_);
+  ASSERT_EQ(frame.size(), 800u * 600u);
+  EXPECT_EQ(frame[8 * 800 + 32], 0xFF112233u);
+  EXPECT_EQ(frame[597 * 800 + 799], 0xFF112233u);
+  EXPECT_EQ(frame[0], 0xFF000000u);
+}
+
+TEST_F(Windows, FullScreenSwitchRestoresThePositionAndFailsCleanly) {
+  ASSERT_TRUE(SetFullScreen(window_, true));
+  EXPECT_TRUE(IsFullScreen(window_));
+  Rect outer;
+  GetWindowRect(window_, &outer);
+  EXPECT_EQ(outer, GetDesktopRect());
+  Rect client;
+  GetClientRect(window_, &client);
+  EXPECT_EQ(client, (Rect{0, 0, 800, 600}));
+  ASSERT_TRUE(SetFullScreen(window_, false));
+  GetWindowRect(window_, &outer);
+  EXPECT_EQ(outer, (Rect{100, 80, 900, 700}));
+
+  session_.SetFullScreenWorks(false);
+  EXPECT_FALSE(SetFullScreen(window_, true));
+  EXPECT_FALSE(IsFullScreen(window_));
+}
+
+TEST_F(Windows, DisplayModesComeFromTheBackend) {
+  session_.SetDisplayModes({{800, 600, 32, 60}});
+  EXPECT_EQ(GetDisplayModes(), (std::vector<DisplayMode>{{800, 600, 32, 60}}));
+}
+
+TEST_F(Windows, SetCursorReportsChangesOnly) {
+  CursorHandle arrow = LoadArrowCursor();
+  SendMessage(window_, kWmSetCursor, 0, 0);  // the default shows the class cursor
+  SetCursor(arrow);
+  SetCursor(nullptr);
+  EXPECT_EQ(session_.CursorChanges(), (std::vector<CursorHandle>{arrow, nullptr}));
+}
+
+TEST(PictureFit, LetterboxesAndMapsPointsBack) {
+  // 800x600 on a 1920x1080 desktop: scaled to 1440x1080, bars of 240 left and right.
+  PictureLayout layout = FitPicture(800, 600, 1920, 1080);
+  EXPECT_EQ(layout.x, 240);
+  EXPECT_EQ(layout.y, 0);
+  EXPECT_EQ(layout.width, 1440);
+  EXPECT_EQ(layout.height, 1080);
+  EXPECT_EQ(MapToPicture(layout, 800, 600, 240, 0), (Point{0, 0}));
+  EXPECT_EQ(MapToPicture(layout, 800, 600, 1679, 1079), (Point{799, 599}));
+  EXPECT_EQ(MapToPicture(layout, 800, 600, 239, 540).x, -1);  // on the bar: outside the picture
+  // A tall area letterboxes above and below.
+  layout = FitPicture(640, 480, 1000, 1000);
+  EXPECT_EQ(layout.y, 125);
+  EXPECT_EQ(layout.height, 750);
+}
+
+class Boxes : public ::testing::Test {
+ protected:
+  headless::Session session_;
+};
+
+TEST_F(Boxes, AnswersComeFromTheQueueAndEveryBoxIsRecorded) {
+  session_.QueueAnswer(kIdYes);
+  EXPECT_EQ(ShowMessageBox(nullptr, "q1", "t1", kMbYesNo | kMbIconQuestion), kIdYes);
+  // Nothing queued: the safe answer, so an unscripted question never quits or steps back.
+  EXPECT_EQ(ShowMessageBox(nullptr, "q2", "t2", kMbYesNo), kIdNo);
+  EXPECT_EQ(ShowMessageBox(nullptr, "note", "t3", kMbOk), kIdOk);
+  ASSERT_EQ(session_.Boxes().size(), 3u);
+  EXPECT_EQ(session_.Boxes()[0].title, "t1");
+  EXPECT_TRUE(session_.Boxes()[0].scripted);
+  EXPECT_FALSE(session_.Boxes()[1].scripted);
+  EXPECT_EQ(session_.Boxes()[2].text, "note");
+}
+
+TEST_F(Boxes, ABoxAskedFromAnotherThreadRunsOnTheUiThread) {
+  session_.QueueAnswer(kIdNo);
+  std::atomic<int> answer{0};
+  std::thread worker([&] { answer = ShowMessageBox(nullptr, "q", "t", kMbYesNo); });
+  Message m;
+  for (int rounds = 0; answer == 0 && rounds < 2000; ++rounds) {
+    PeekMessage(&m, true);
+    WaitMessage(5);
+  }
+  worker.join();
+  EXPECT_EQ(answer.load(), kIdNo);
+}
+
+}  // namespace
