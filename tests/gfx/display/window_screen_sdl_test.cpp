@@ -16,7 +16,9 @@ namespace {
 
 using namespace platform;
 
-LResult Plain(WindowHandle w, uint32_t m, WParam wp, LParam lp) { return DefWindowProcedure(w, m, wp, lp); }
+LResult Plain(WindowHandle w, uint32_t m, WParam wp, LParam lp) {
+  return DefWindowProcedure(w, m, wp, lp);
+}
 
 TEST(WindowScreenSdl, PaintsASceneWithJapaneseTextIntoTheWindow) {
   sdl::Options options;
@@ -56,7 +58,8 @@ TEST(WindowScreenSdl, PaintsASceneWithJapaneseTextIntoTheWindow) {
     int differ = 0;
     for (int32_t y = 0; y < 480; ++y)
       for (int32_t x = 0; x < 640; ++x)
-        differ += (frame.pixels[static_cast<size_t>(y) * 640 + x] & 0xFFFFFF) != (*whole->Pixel32(x, y) & 0xFFFFFF);
+        differ +=
+            (frame.pixels[static_cast<size_t>(y) * 640 + x] & 0xFFFFFF) != (*whole->Pixel32(x, y) & 0xFFFFFF);
     EXPECT_EQ(differ, 0);
 
     const char* path = std::getenv("VELDRAN_SCREENSHOT");
