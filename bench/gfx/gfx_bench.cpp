@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -40,6 +42,13 @@ std::unique_ptr<DibSurface> Make(uint32_t bpp, int w, int h, uint32_t seed) {
   return s;
 }
 
+// A glyph-like coverage mask: a ring with anti-aliased edges, empty outside, full inside the stroke.
+uint8_t GlyphCoverage(int x, int y) {
+  const double dx = x - 11.5, dy = y - 11.5, r = std::sqrt(dx * dx + dy * dy);
+  const double inside = std::min(r - 5.0, 10.0 - r);
+  return static_cast<uint8_t>(std::clamp(inside + 0.5, 0.0, 1.0) * 255.0);
+}
+
 // --- Our operations --------------------------------------------------------------------------------
 
 enum class Op { kCopy, kAlpha255, kAlpha128, kAdd, kMultiply, kRule, kGlyph };
@@ -67,6 +76,8 @@ void Ours(benchmark::State& state, Op op, Size size) {
   auto dst = Make(32, size.w, size.h, 1), src = Make(32, size.w, size.h, 2),
        rule = Make(8, size.w, size.h, 3);
   auto glyph = Make(8, kGlyph, kGlyph, 4);
+  for (int y = 0; y < kGlyph; ++y)
+    for (int x = 0; x < kGlyph; ++x) *glyph->Pixel8(x, y) = GlyphCoverage(x, y);
   BlitParams p;
   switch (op) {
     case Op::kCopy:
@@ -127,6 +138,9 @@ struct PixmanImage {
 void Pixman(benchmark::State& state, Op op, Size size) {
   PixmanImage dst(PIXMAN_a8r8g8b8, size.w, size.h, 32, 1), src(PIXMAN_a8r8g8b8, size.w, size.h, 32, 2);
   PixmanImage rule(PIXMAN_a8, size.w, size.h, 8, 3), glyph(PIXMAN_a8, kGlyph, kGlyph, 8, 4);
+  auto* glyphBytes = reinterpret_cast<uint8_t*>(glyph.bits.data());
+  for (int y = 0; y < kGlyph; ++y)
+    for (int x = 0; x < kGlyph; ++x) glyphBytes[y * kGlyph + x] = GlyphCoverage(x, y);
   const pixman_color_t half{0x8080, 0x8080, 0x8080, 0x8080}, colour{0x3333, 0x6666, 0x9999, 0xFFFF};
   pixman_image_t* halfMask = pixman_image_create_solid_fill(&half);
   pixman_image_t* solid = pixman_image_create_solid_fill(&colour);

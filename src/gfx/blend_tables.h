@@ -4,6 +4,7 @@
 // runs during static initialisation could read it.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "gfx/bitmap_types.h"
@@ -83,28 +84,39 @@ constexpr WeightTable MakeWeight() {
   return t;
 }
 
-inline constexpr auto kClampStorage = MakeClamp();
-inline constexpr WeightTable kWeightStorage = MakeWeight();
-
 }  // namespace blend_tables_detail
 
-inline constexpr std::array<uint32_t, 256> g_byteSpread = blend_tables_detail::MakeByteSpread();
+// The tables live in one object file, constant-initialised there: no code runs to build them, so
+// nothing depends on the order of static initialisers.
+extern const std::array<uint32_t, 256> g_byteSpread;
+extern const blend_tables_detail::Factors g_alphaFactor;
+extern const blend_tables_detail::Factors g_alphaFactorCut;
+extern const blend_tables_detail::Table256 g_mulTable;
+extern const blend_tables_detail::Table256 g_unionTable;
+
+namespace blend_tables_detail {
+extern const std::array<uint8_t, kClampHigh - kClampLow + 1> g_clampStorage;
+extern const WeightTable g_weightStorage;
+}  // namespace blend_tables_detail
+
 // Indexed -768 to 1023: every sum and difference the blend modes produce.
 struct ClampTable {
-  constexpr uint8_t operator[](int i) const {
-    return blend_tables_detail::kClampStorage[i - blend_tables_detail::kClampLow];
+  uint8_t operator[](int i) const {
+    return blend_tables_detail::g_clampStorage[i - blend_tables_detail::kClampLow];
   }
 };
 inline constexpr ClampTable g_clamp{};
-inline constexpr blend_tables_detail::Factors g_alphaFactor = blend_tables_detail::MakeAlphaFactor(1);
-inline constexpr blend_tables_detail::Factors g_alphaFactorCut = blend_tables_detail::MakeAlphaFactor(3);
-inline constexpr blend_tables_detail::Table256 g_mulTable = blend_tables_detail::MakeMul();
-inline constexpr blend_tables_detail::Table256 g_unionTable = blend_tables_detail::MakeUnion();
-inline constexpr const blend_tables_detail::Table256& g_weightTable =
-    blend_tables_detail::kWeightStorage.rows;
+
+// g_weightTable[b][a]: row b the old layer's opacity, column a the new layer's.
+struct WeightTableView {
+  const std::array<uint8_t, 256>& operator[](std::size_t b) const {
+    return blend_tables_detail::g_weightStorage.rows[b];
+  }
+};
+inline constexpr WeightTableView g_weightTable{};
 
 // The weight m of an opacity a: a + 1 for a >= 1, 0 for 0 (so that 255 multiplies by 256).
-constexpr uint32_t Weight(uint32_t opacity) {
+inline uint32_t Weight(uint32_t opacity) {
   return g_alphaFactor[opacity][0];
 }
 

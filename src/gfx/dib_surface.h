@@ -126,7 +126,8 @@ class DibSurface {
   int32_t Height() const { return pixels_.Height(); }
   // The depth asked for at construction; after Create the pixels' own depth is the same.
   uint32_t RequestedBpp() const { return requestedBpp_; }
-  uint32_t Bpp() const { return pixels_.Info() ? pixels_.Bpp() : requestedBpp_; }
+  // The pixels' depth; 0 before Create, so a surface without pixels is never read as a source.
+  uint32_t Bpp() const { return pixels_.Bpp(); }
   Rect Bounds() const { return Rect{0, 0, Width(), Height()}; }
 
   PixelOps* Driver() const { return driver_; }

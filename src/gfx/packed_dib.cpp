@@ -294,6 +294,9 @@ int32_t PackedDib::Height() const {
 }
 
 void PackedDib::AttachUnchecked(BitmapInfo* info, uint8_t* bits) {
+  // A block this object owned is released first: otherwise the attached block, which belongs to
+  // someone else, would be freed in its place.
+  if (owns_ && info != info_) Free();
   const BitmapInfoHeader& h = info->bmiHeader;
   colors_ = GetColorCount(&h);
   bits_ = bits ? bits : reinterpret_cast<uint8_t*>(info) + h.biSize + 4ull * colors_;

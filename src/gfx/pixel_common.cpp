@@ -31,6 +31,7 @@ bool MakeStretchPlan(const DibSurface* dst, const Rect& dstRect, const DibSurfac
   plan->d = d;
   const int32_t lastCol = src->Width() - 1 - (plan->smooth ? 1 : 0);
   const int32_t lastRow = src->Height() - 1 - (plan->smooth ? 1 : 0);
+  if (lastCol < 0 || lastRow < 0) return false;
   PlanAxis(plan->Width(), s.left, st.xFractionStart, st.xStep, lastCol, plan->smooth, &plan->col, &plan->wx);
   PlanAxis(plan->Height(), s.top, st.yFractionStart, st.yStep, lastRow, plan->smooth, &plan->row, &plan->wy);
   return true;

@@ -115,16 +115,15 @@ bool CopyRowsAsOneBlock(DibSurface* dst, const DibSurface* src, const Area& a) {
   return true;
 }
 
-// Every 32-bit row of a clipped area, destination and source.
+// Every row of a clipped area: the destination row and the source column and row.
 template <class F>
-void ForRows(const DibSurface* dst, const DibSurface* src, const Area& a, F&& f) {
+void ForRows(const DibSurface* dst, const Area& a, F&& f) {
   for (int j = 0; j < a.h; ++j) f(dst->Pixel32(a.d.left, a.d.top + j), a.s.left, a.s.top + j);
-  (void)src;
 }
 
 // --- Stretched blends ------------------------------------------------------------------------------
 
-// The stretched image blend in mode 0; `opacity` gives the per-sample opacity weight.
+// The stretched image blend in mode 0; `weigh` gives the weight of each sample.
 template <class Weigh>
 bool StretchBlend(DibSurface* dst, const Rect* dr, DibSurface* src, const Rect* sr, bool smooth,
                   bool substitute, Weigh&& weigh) {
@@ -194,12 +193,15 @@ bool PixelOps32::BlendImage(DibSurface* dst, const Rect* dr, DibSurface* src, co
   if (src->Bpp() == 8 && mode != 0) return false;
   Area area;
   if (!ClipSame(dst, dr, src, sr, &area)) return true;
-  ForRows(dst, src, area, [&](uint32_t* d, int32_t sx, int32_t sy) {
+  // A blend of a surface onto itself may read pixels it has just written; the reference loop keeps
+  // that pixel-by-pixel order, so the vector rows run only between two surfaces.
+  const SimdKernels* simd = src == dst ? nullptr : form.simd;
+  ForRows(dst, area, [&](uint32_t* d, int32_t sx, int32_t sy) {
     if (src->Bpp() == 8) {
       const uint8_t* s = src->Pixel8(sx, sy);
       for (int i = 0; i < area.w; ++i) d[i] = BlendPixel(0, PaletteColor(src, s[i]), d[i], m, form.mmx);
-    } else if (form.simd) {
-      form.simd->blendImageRow(mode, d, src->Pixel32(sx, sy), area.w, m);
+    } else if (simd) {
+      simd->blendImageRow(mode, d, src->Pixel32(sx, sy), area.w, m);
     } else {
       pixel_ref::BlendImageRow(mode, form.mmx, d, src->Pixel32(sx, sy), area.w, m);
     }
@@ -237,9 +239,10 @@ bool PixelOps32::BlendImageAlpha(DibSurface* dst, const Rect* dr, DibSurface* sr
   Area area;
   if (!ClipSame(dst, dr, src, sr, &area)) return true;
   const Form form = CurrentForm();
-  ForRows(dst, src, area, [&](uint32_t* d, int32_t sx, int32_t sy) {
-    if (form.simd)
-      form.simd->blendImageAlphaRow(mode, d, src->Pixel32(sx, sy), area.w, mulRow);
+  const SimdKernels* simd = src == dst ? nullptr : form.simd;
+  ForRows(dst, area, [&](uint32_t* d, int32_t sx, int32_t sy) {
+    if (simd)
+      simd->blendImageAlphaRow(mode, d, src->Pixel32(sx, sy), area.w, mulRow);
     else
       pixel_ref::BlendImageAlphaRow(mode, form.mmx, d, src->Pixel32(sx, sy), area.w, mulRow);
   });
@@ -291,7 +294,7 @@ bool PixelOps32::BlendColorMask(DibSurface* dst, const Rect* dr, DibSurface* src
   if (!ClipSame(dst, dr, src, sr, &area)) return true;
   const Form form = CurrentForm();
   const uint8_t* mulRow = g_mulTable[a].data();
-  ForRows(dst, src, area, [&](uint32_t* d, int32_t sx, int32_t sy) {
+  ForRows(dst, area, [&](uint32_t* d, int32_t sx, int32_t sy) {
     const uint8_t* mask = src->Pixel8(sx, sy);
     if (form.simd)
       form.simd->blendColorMaskRow(mode, d, mask, area.w, color, mulRow);
@@ -309,7 +312,7 @@ bool PixelOps32::CopyChannels(DibSurface* dst, const Rect* dr, DibSurface* src, 
   const uint32_t mask = p ? p->channelMask : 0;
   Area area;
   if (!ClipSame(dst, dr, src, sr, &area)) return true;
-  ForRows(dst, src, area, [&](uint32_t* d, int32_t sx, int32_t sy) {
+  ForRows(dst, area, [&](uint32_t* d, int32_t sx, int32_t sy) {
     for (int i = 0; i < area.w; ++i) {
       const uint32_t s = src->Bpp() == 8 ? g_byteSpread[*src->Pixel8(sx + i, sy)] : *src->Pixel32(sx + i, sy);
       d[i] = (d[i] & ~mask) | (s & mask);
@@ -379,17 +382,22 @@ bool PixelOps32::RuleTransition(DibSurface* dst, const Rect* dr, DibSurface* src
   }
   uint8_t table[256];
   BuildRuleTable(level, p->softness, a, table);
+  uint16_t ruleWeights[256];
+  for (int v = 0; v < 256; ++v) ruleWeights[v] = static_cast<uint16_t>(Weight(table[v]));
   const Form form = CurrentForm();
   std::vector<uint16_t> weights(static_cast<size_t>(area.w));
-  ForRows(dst, src, area, [&](uint32_t* d, int32_t sx, int32_t sy) {
+  ForRows(dst, area, [&](uint32_t* d, int32_t sx, int32_t sy) {
     const uint32_t* s = src->Pixel32(sx, sy);
     const uint8_t* r = rule ? rule->Pixels().Row(static_cast<int32_t>(ry + (sy - area.s.top))) + rx : nullptr;
-    for (int i = 0; i < area.w; ++i) {
-      uint32_t o = table[r ? r[i] : s[i] >> 24];
-      if (f & kBlitPixelAlpha) o = g_mulTable[o][s[i] >> 24];
-      weights[i] = static_cast<uint16_t>(Weight(o));
+    if (f & kBlitPixelAlpha) {
+      for (int i = 0; i < area.w; ++i)
+        weights[i] = static_cast<uint16_t>(Weight(g_mulTable[table[r[i]]][s[i] >> 24]));
+    } else if (r) {
+      for (int i = 0; i < area.w; ++i) weights[i] = ruleWeights[r[i]];
+    } else {
+      for (int i = 0; i < area.w; ++i) weights[i] = ruleWeights[s[i] >> 24];
     }
-    if (form.anyForm)
+    if (form.anyForm && src != dst)
       form.anyForm->blendWeightsRow(d, s, weights.data(), area.w);
     else
       pixel_ref::BlendWeightsRow(d, s, weights.data(), area.w);
@@ -399,23 +407,11 @@ bool PixelOps32::RuleTransition(DibSurface* dst, const Rect* dr, DibSurface* src
 
 // --- Slots 6, 7, 13, 14: compositing onto the destination's alpha -----------------------------------
 
-bool PixelOps32::ImageToDestAlpha(DibSurface* dst, const Rect* dr, DibSurface* src, const Rect* sr,
-                                  const BlitParams* p) {
-  if (!src || src->Bpp() != 32 || ModeOf(p) != 0 || RectSizesDiffer(dr, sr)) return false;
-  uint32_t a;
-  if (!GetConstantAlpha(p, &a)) return false;
-  if (a == 0) return true;
-  Area area;
-  if (!ClipSame(dst, dr, src, sr, &area)) return true;
-  ForRows(dst, src, area, [&](uint32_t* d, int32_t sx, int32_t sy) {
-    const uint32_t* s = src->Pixel32(sx, sy);
-    for (int i = 0; i < area.w; ++i) d[i] = pixel_ref::DestAlphaPixel(s[i], d[i], a);
-  });
-  return true;
-}
+namespace {
 
-bool PixelOps32::ImageAlphaToDestAlpha(DibSurface* dst, const Rect* dr, DibSurface* src, const Rect* sr,
-                                       const BlitParams* p) {
+// Slots 6 and 7: an image layer at the constant opacity, or at that opacity times its own alpha.
+bool ImageOntoDestAlpha(DibSurface* dst, const Rect* dr, DibSurface* src, const Rect* sr, const BlitParams* p,
+                        bool ownAlpha) {
   if (!src || src->Bpp() != 32 || ModeOf(p) != 0 || RectSizesDiffer(dr, sr)) return false;
   uint32_t a;
   if (!GetConstantAlpha(p, &a)) return false;
@@ -423,11 +419,24 @@ bool PixelOps32::ImageAlphaToDestAlpha(DibSurface* dst, const Rect* dr, DibSurfa
   Area area;
   if (!ClipSame(dst, dr, src, sr, &area)) return true;
   const auto& mul = g_mulTable[a];
-  ForRows(dst, src, area, [&](uint32_t* d, int32_t sx, int32_t sy) {
+  ForRows(dst, area, [&](uint32_t* d, int32_t sx, int32_t sy) {
     const uint32_t* s = src->Pixel32(sx, sy);
-    for (int i = 0; i < area.w; ++i) d[i] = pixel_ref::DestAlphaPixel(s[i], d[i], mul[s[i] >> 24]);
+    for (int i = 0; i < area.w; ++i)
+      d[i] = pixel_ref::DestAlphaPixel(s[i], d[i], ownAlpha ? mul[s[i] >> 24] : a);
   });
   return true;
+}
+
+}  // namespace
+
+bool PixelOps32::ImageToDestAlpha(DibSurface* dst, const Rect* dr, DibSurface* src, const Rect* sr,
+                                  const BlitParams* p) {
+  return ImageOntoDestAlpha(dst, dr, src, sr, p, false);
+}
+
+bool PixelOps32::ImageAlphaToDestAlpha(DibSurface* dst, const Rect* dr, DibSurface* src, const Rect* sr,
+                                       const BlitParams* p) {
+  return ImageOntoDestAlpha(dst, dr, src, sr, p, true);
 }
 
 bool PixelOps32::ColorToDestAlpha(DibSurface* dst, const Rect* dr, DibSurface*, const Rect*,
@@ -448,13 +457,13 @@ bool PixelOps32::ColorToDestAlpha(DibSurface* dst, const Rect* dr, DibSurface*, 
 bool PixelOps32::ColorMaskToDestAlpha(DibSurface* dst, const Rect* dr, DibSurface* src, const Rect* sr,
                                       const BlitParams* p) {
   if (!src || src->Bpp() != 8 || ModeOf(p) != 0 || RectSizesDiffer(dr, sr)) return false;
-  const uint32_t color = p->color;
+  const uint32_t color = p ? p->color : 0;
   if ((color >> 24) == 0) return true;
   Area area;
   if (!ClipSame(dst, dr, src, sr, &area)) return true;
   const Form form = CurrentForm();
   const uint8_t* mulRow = g_mulTable[color >> 24].data();
-  ForRows(dst, src, area, [&](uint32_t* d, int32_t sx, int32_t sy) {
+  ForRows(dst, area, [&](uint32_t* d, int32_t sx, int32_t sy) {
     const uint8_t* mask = src->Pixel8(sx, sy);
     if (form.simd)
       form.simd->colorMaskToDestAlphaRow(d, mask, area.w, color, mulRow);
@@ -482,7 +491,7 @@ bool PixelOps32::Blur(DibSurface* dst, const Rect* dr, DibSurface* src, const Re
   if (!ClipSame(dst, dr, src, sr, &area)) return true;
   std::vector<uint32_t> blurred(static_cast<size_t>(area.w));
   const auto& mul = g_mulTable[a];
-  ForRows(dst, src, area, [&](uint32_t* d, int32_t sx, int32_t sy) {
+  ForRows(dst, area, [&](uint32_t* d, int32_t sx, int32_t sy) {
     const auto* row = reinterpret_cast<const uint8_t*>(src->Pixel32(0, sy));
     auto* out = reinterpret_cast<uint8_t*>(blurred.data());
     for (int c = 0; c < 4; ++c)
@@ -518,7 +527,7 @@ bool PixelOps32::ColorThroughBlurredMask(DibSurface* dst, const Rect* dr, DibSur
   if (!ClipSame(dst, dr, src, sr, &area)) return true;
   std::vector<uint8_t> coverage(static_cast<size_t>(area.w));
   const auto& mul = g_mulTable[a];
-  ForRows(dst, src, area, [&](uint32_t* d, int32_t sx, int32_t sy) {
+  ForRows(dst, area, [&](uint32_t* d, int32_t sx, int32_t sy) {
     pixel_common::BlurRow(src->Pixel8(0, sy), src->Width(), 1, radius, sx, area.w, coverage.data(), 1);
     for (int i = 0; i < area.w; ++i)
       d[i] = BlendPixel(0, p->color, d[i], static_cast<int>(Weight(mul[coverage[i]])), false);

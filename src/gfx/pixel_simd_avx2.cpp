@@ -44,7 +44,9 @@ struct Avx2 {
     long long word;
     __builtin_memcpy(&word, m, 8);
     const reg dwords = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(word));
-    return _mm256_mullo_epi32(dwords, _mm256_set1_epi32(0x01010101));
+    const reg spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4,
+                                        4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+    return _mm256_shuffle_epi8(dwords, spread);
   }
   static void ExpandWeights(const uint16_t* m, reg* lo, reg* hi) {
     const reg dwords = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m)));
@@ -52,16 +54,27 @@ struct Avx2 {
     *lo = _mm256_unpacklo_epi32(spread, spread);
     *hi = _mm256_unpackhi_epi32(spread, spread);
   }
-  static void Weights(reg da8, reg o8, reg* lo, reg* hi) {
+  static reg MaskDwords(const uint8_t* m) {
+    long long word;
+    __builtin_memcpy(&word, m, 8);
+    return _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(word));
+  }
+  static bool AnyZeroAlpha(reg v) {
+    const reg alpha = _mm256_and_si256(v, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, _mm256_setzero_si256())) != 0;
+  }
+  static bool AllZero(reg v) { return _mm256_testz_si256(v, v) != 0; }
+  static reg AlphaDwords(reg v) { return _mm256_srli_epi32(v, 24); }
+  static reg ToAlpha(reg v) { return _mm256_slli_epi32(v, 24); }
+  static void Weights(reg da32, reg o32, reg* lo, reg* hi) {
     // One gather of g_weightTable[da][o]: index da x 256 + o in each pixel's 32-bit lane. The table
     // is padded so the four bytes read at the last entry stay inside it.
-    const reg da = _mm256_srli_epi32(da8, 24);
-    const reg o = _mm256_and_si256(o8, _mm256_set1_epi32(0xFF));
-    const reg index = _mm256_or_si256(_mm256_slli_epi32(da, 8), o);
+    const reg index = _mm256_or_si256(_mm256_slli_epi32(da32, 8), o32);
     const auto* table = reinterpret_cast<const int*>(&g_weightTable[0][0]);
     const reg w = _mm256_and_si256(_mm256_i32gather_epi32(table, index, 1), _mm256_set1_epi32(0xFF));
     const reg m = _mm256_add_epi32(w, _mm256_min_epi32(w, _mm256_set1_epi32(1)));  // a + 1 for a >= 1
     const reg spread = _mm256_or_si256(m, _mm256_slli_epi32(m, 16));               // m in both halves
+    // Unpacking works within 128-bit halves: the low vector holds pixels 0, 1 and 4, 5.
     *lo = _mm256_unpacklo_epi32(spread, spread);
     *hi = _mm256_unpackhi_epi32(spread, spread);
   }

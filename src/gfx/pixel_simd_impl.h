@@ -4,12 +4,14 @@
 // unsigned 16-bit lanes whose intermediate values stay below 65536, so every lane gives exactly what
 // the scalar packed-integer form gives. Row ends shorter than a vector run the scalar reference.
 //
-// V provides: reg, kPixels, Load, Store, Set32, Set64, Zero, Lo8, Hi8 (bytes to 16-bit lanes),
-// Pack (16-bit lanes to bytes, saturating), Add16, Sub16, Mul16 (low half), MulHi16, Shr8, Shr7, Min16,
-// AddSat8, SubSat8, Max8, Min8, And, Or, AndNot, SpreadAlpha (each pixel's alpha lane to its four lanes),
-// ExpandMask (kPixels mask bytes, each repeated over its pixel's four bytes), ExpandWeights (16-bit
-// weights, each over its pixel's four lanes), Weights (per-pixel
-// 16-bit opacities in all four lanes of each pixel looked up in the weight table).
+// V provides: reg, kPixels, Load, Store, Set32, Set64, Zero, Lo8 and Hi8 (bytes to 16-bit lanes), Pack
+// (16-bit lanes to bytes, saturating), Add16, Sub16, Mul16 (low half), MulHi16, Shr8, Shr7, Min16,
+// AddSat8, SubSat8, Max8, Min8, And, Or, AndNot; SpreadAlpha (each pixel's alpha over its four bytes);
+// ExpandMask (kPixels mask bytes, each over its pixel's four bytes); ExpandWeights (kPixels 16-bit
+// weights, each over its pixel's four lanes); MaskDwords (kPixels mask bytes, one per 32-bit lane);
+// AlphaDwords and ToAlpha (a pixel's alpha to the low byte of its 32-bit lane and back); AllZero and
+// AnyZeroAlpha; Weights (the weights of g_weightTable[da][o], da and o given one per 32-bit lane, in
+// all four 16-bit lanes of each pixel).
 
 #include <cstdint>
 
@@ -164,30 +166,48 @@ struct Rows {
     pixel_ref::BlendColorMaskRow(Mode, true, d + i, mask + i, n - i, color, mulRow);
   }
 
+  enum class MaskRun { kMixed, kEmpty, kFull };
+  static MaskRun Run(const uint8_t* mask) {
+    uint64_t word = 0;
+    __builtin_memcpy(&word, mask, V::kPixels);
+    constexpr uint64_t kAll = V::kPixels == 8 ? ~0ull : 0xFFFFFFFFull;
+    return word == 0 ? MaskRun::kEmpty : word == kAll ? MaskRun::kFull : MaskRun::kMixed;
+  }
+
   static void ColorMaskToDestAlpha(uint32_t* d, const uint8_t* mask, int n, uint32_t color,
                                    const uint8_t* mulRow) {
     const R aLanes = V::Set64(0x0001000100010001ull * mulRow[255]);
     const R s8 = V::Set32(color);
     const R alphaByte = V::Set32(0xFF000000u);
+    const R k127 = V::Set64(0x007F007F007F007Full), k255 = V::Set64(0x00FF00FF00FF00FFull);
     int i = 0;
+    const R opaque = V::Set32(color | 0xFF000000u);
+    const bool fullOpacity = mulRow[255] == 255;
     for (; i + V::kPixels <= n; i += V::kPixels) {
       const R d8 = V::Load(d + i);
-      // o = g_mulTable[colour alpha][mask] in the low byte of each pixel's 32-bit lane.
-      const R spread = V::ExpandMask(mask + i);
-      const R oLo = Div255(V::Add16(V::Mul16(aLanes, V::Lo8(spread)), V::Set64(0x007F007F007F007Full)));
-      const R oHi = Div255(V::Add16(V::Mul16(aLanes, V::Hi8(spread)), V::Set64(0x007F007F007F007Full)));
-      const R o8 = V::Pack(oLo, oHi);  // every byte of a pixel holds o
-      const R da8 = V::SpreadAlpha(d8);
+      // Glyph masks are mostly empty or full. Coverage 0 leaves a pixel that has any alpha as it is;
+      // full coverage at full opacity gives the colour, opaque (weight 255, union 255).
+      const MaskRun run = Run(mask + i);
+      if (run == MaskRun::kEmpty && !V::AnyZeroAlpha(d8)) continue;
+      if (run == MaskRun::kFull && fullOpacity) {
+        V::Store(d + i, opaque);
+        continue;
+      }
+      // One value per pixel in the low half of its 32-bit lane; the high halves stay 0 throughout.
+      const R o32 = Div255(V::Add16(V::Mul16(aLanes, V::MaskDwords(mask + i)), k127));  // g_mulTable[a][mask]
+      const R da32 = V::AlphaDwords(d8);
+      // A transparent layer takes the colour exactly (weight 255) with alpha o: text on a new canvas.
+      if (V::AllZero(da32)) {
+        V::Store(d + i, V::Or(V::AndNot(alphaByte, s8), V::ToAlpha(o32)));
+        continue;
+      }
       // The new alpha: da + floor(o x (255 - da) / 255), which never exceeds 255.
-      const R k255 = V::Set64(0x00FF00FF00FF00FFull);
-      const R uLo = V::Add16(V::Lo8(da8), Div255(V::Mul16(V::Lo8(o8), V::Sub16(k255, V::Lo8(da8)))));
-      const R uHi = V::Add16(V::Hi8(da8), Div255(V::Mul16(V::Hi8(o8), V::Sub16(k255, V::Hi8(da8)))));
-      const R u8 = V::Pack(uLo, uHi);
+      const R u32 = V::Add16(da32, Div255(V::Mul16(o32, V::Sub16(k255, da32))));
       R mLo, mHi;
-      V::Weights(da8, o8, &mLo, &mHi);
+      V::Weights(da32, o32, &mLo, &mHi);
       const R mixed = V::Pack(Mix(V::Lo8(d8), V::Lo8(s8), V::And(mLo, NoAlpha()), V::Zero()),
                               Mix(V::Hi8(d8), V::Hi8(s8), V::And(mHi, NoAlpha()), V::Zero()));
-      V::Store(d + i, V::Or(V::AndNot(alphaByte, mixed), V::And(alphaByte, u8)));
+      V::Store(d + i, V::Or(V::AndNot(alphaByte, mixed), V::ToAlpha(u32)));
     }
     pixel_ref::ColorMaskToDestAlphaRow(d + i, mask + i, n - i, color, mulRow);
   }

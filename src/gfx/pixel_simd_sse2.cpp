@@ -51,14 +51,26 @@ struct Sse2 {
     *lo = _mm_unpacklo_epi32(pairs, pairs);
     *hi = _mm_unpackhi_epi32(pairs, pairs);
   }
+  static reg MaskDwords(const uint8_t* m) {
+    uint32_t word;
+    __builtin_memcpy(&word, m, 4);
+    const reg zero = _mm_setzero_si128();
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), zero), zero);
+  }
+  static bool AnyZeroAlpha(reg v) {
+    const reg alpha = _mm_and_si128(v, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) != 0;
+  }
+  static bool AllZero(reg v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xFFFF; }
+  static reg AlphaDwords(reg v) { return _mm_srli_epi32(v, 24); }
+  static reg ToAlpha(reg v) { return _mm_slli_epi32(v, 24); }
   // Weights of g_weightTable[da][o] for each pixel, in all four 16-bit lanes of the pixel.
-  static void Weights(reg da8, reg o8, reg* lo, reg* hi) {
+  static void Weights(reg da32, reg o32, reg* lo, reg* hi) {
     alignas(16) uint32_t da[4], o[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(da), da8);
-    _mm_store_si128(reinterpret_cast<__m128i*>(o), o8);
+    _mm_store_si128(reinterpret_cast<__m128i*>(da), da32);
+    _mm_store_si128(reinterpret_cast<__m128i*>(o), o32);
     uint64_t w[4];
-    for (int i = 0; i < 4; ++i)
-      w[i] = 0x0001000100010001ull * Weight(g_weightTable[da[i] & 0xFF][o[i] & 0xFF]);
+    for (int i = 0; i < 4; ++i) w[i] = 0x0001000100010001ull * Weight(g_weightTable[da[i]][o[i]]);
     *lo = _mm_set_epi64x(static_cast<long long>(w[1]), static_cast<long long>(w[0]));
     *hi = _mm_set_epi64x(static_cast<long long>(w[3]), static_cast<long long>(w[2]));
   }

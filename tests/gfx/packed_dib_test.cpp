@@ -186,6 +186,19 @@ TEST(PackedDibHeader, AttachWithLengthRejectsTablesAndRowsThatDoNotFit) {
   EXPECT_EQ(std::memcmp(wide.Row(0), expect, 6), 0);
 }
 
+TEST(PackedDibHeader, AttachingReleasesAnOwnedBlockAndNeverFreesTheAttachedOne) {
+  std::vector<uint8_t> block(40 + 4 * 2 + 4, 0);
+  BitmapInfoHeader h{40, 1, 1, 1, 8, 0, 0, 0, 0, 2, 0};
+  std::memcpy(block.data(), &h, sizeof h);
+  {
+    PackedDib dib;
+    ASSERT_TRUE(dib.Create(2, 2, 32));
+    ASSERT_TRUE(dib.Attach(reinterpret_cast<BitmapInfo*>(block.data()), block.size(), nullptr));
+    EXPECT_FALSE(dib.Owns());
+  }  // the sanitizer build catches a free of `block` or a leak of the created block here
+  EXPECT_EQ(block[0], 40);
+}
+
 TEST(PackedDibHeader, SizesThatDoNotFitAreRefused) {
   PackedDib dib;
   EXPECT_FALSE(dib.Create(1, INT32_MIN, 32));

@@ -132,6 +132,16 @@ TEST(Stretch, SmoothStretchKeepsTransparentColourOutInThePlainForm) {
   }
 }
 
+TEST(Stretch, CutFactorsDropTheSmallestOpacities) {
+  for (uint32_t cut : {0u, uint32_t{kBlitSmoothCut}}) {
+    auto src = Filled(2, 2, 0x02FFFFFF), dst = Filled(4, 4, 0xFF000000);
+    const Rect d{0, 0, 4, 4};
+    BlitParams p = Params(kBlitSmooth | kBlitPixelAlpha | cut);
+    ASSERT_TRUE(dst->Blt(&d, src.get(), nullptr, &p));
+    EXPECT_EQ(Blue(Px(*dst, 1, 1)), cut ? 0 : 2) << "opacity 2 weighs 3, or nothing with the cut factors";
+  }
+}
+
 TEST(Stretch, NearestSamplingAndEightBitSources) {
   auto grey = Surface(8, 2, 1);
   grey->Pixels().Colors()[7] = {1, 2, 3, 4};
@@ -187,6 +197,20 @@ TEST(RuleTransition, TableRampAndInversion) {
   v = run(128, 0, false);
   EXPECT_EQ(v[100], 255);
   EXPECT_EQ(v[200], 0);
+}
+
+TEST(RuleTransition, PixelAlphaAlsoWeighsByTheSourceAlphaAndTheRuleOffsetApplies) {
+  auto src = Filled(2, 1, 0x80FFFFFF), dst = Filled(2, 1, 0xFF000000), rule = Surface(8, 3, 2);
+  Px8(*rule, 1, 1) = 0;    // rule pixel of source (0, 0) with offset (1, 1): shown
+  Px8(*rule, 2, 1) = 200;  // of source (1, 0): hidden
+  BlitParams p = Params(kBlitRule | kBlitPixelAlpha);
+  p.color = 128;
+  p.mask = rule.get();
+  p.maskX = 1;
+  p.maskY = 1;
+  ASSERT_TRUE(dst->Blt(nullptr, src.get(), nullptr, &p));
+  EXPECT_EQ(Px(*dst, 0, 0), 0xFF808080u) << "g_mulTable[255][128] = 128 weighs 129";
+  EXPECT_EQ(Px(*dst, 1, 0), 0xFF000000u);
 }
 
 TEST(RuleTransition, Refusals) {

@@ -32,6 +32,18 @@ struct Scene {
   std::unique_ptr<DibSurface> dst, src, mask;
 };
 
+// Glyph-like masks: runs of empty and full coverage with a few edge values.
+void GlyphMask(std::mt19937& rng, DibSurface& mask) {
+  for (int y = 0; y < mask.Height(); ++y) {
+    uint8_t value = 0;
+    for (int x = 0; x < mask.Width(); ++x) {
+      const uint32_t r = rng() % 16;
+      if (r == 0) value = value ? 0 : 255;
+      Px8(mask, x, y) = r == 1 ? static_cast<uint8_t>(rng()) : value;
+    }
+  }
+}
+
 Scene RandomScene(std::mt19937& rng, int w, int h) {
   Scene s{Surface(32, w + 3, h + 2), Surface(32, w, h), Surface(8, w, h)};
   std::uniform_int_distribution<uint32_t> any;
@@ -91,6 +103,7 @@ TEST(SimdDifferential, VectorRowsGiveTheReferenceBits) {
   for (int round = 0; round < 300; ++round) {
     const int w = round < 8 ? 1 + round : width(rng), h = height(rng);
     const Scene scene = RandomScene(rng, w, h);
+    if (round % 2) GlyphMask(rng, *scene.mask);
     for (const Op& op : ops) {
       BlitParams p;
       const bool modal = op.flags & (kBlitNoShortcut | kBlitPixelAlpha) && !(op.flags & kBlitDestAlpha);
@@ -136,8 +149,13 @@ TEST(SimdDifferential, RowKernelsOverAllModesAndLengths) {
           s[i] = any(rng);
           d[i] = any(rng);
           mask[i] = static_cast<uint8_t>(any(rng));
+          // Every other row: glyph-like runs, an opaque colour and some transparent destination pixels.
+          if (mode % 2) {
+            mask[i] = (i / 8) % 2 ? 255 : 0;
+            if (any(rng) % 4 == 0 || mode == 5) d[i] &= 0x00FFFFFFu;  // mode 5: a new, transparent canvas
+          }
         }
-        const uint32_t a = any(rng) & 0xFF, color = any(rng);
+        const uint32_t a = any(rng) & 0xFF, color = mode % 2 ? any(rng) | 0xFF000000u : any(rng);
         const int m = static_cast<int>(Weight(a));
         const uint8_t* mul = g_mulTable[a].data();
         auto r1 = d, v1 = d;

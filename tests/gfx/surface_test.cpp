@@ -433,6 +433,11 @@ TEST(DibSurfaceCreate, LayoutLimitsAndPalette) {
   EXPECT_FALSE(big.Create(40000, 40000));
   EXPECT_FALSE(big.Create(0, 5));
   EXPECT_EQ(big.RequestedBpp(), 32u);
+  // A surface without pixels is no source: nothing is read from it, stretched or not.
+  auto dst = Surface(32, 4, 4);
+  const Rect d{0, 0, 4, 4}, s4{0, 0, 2, 2};
+  EXPECT_FALSE(dst->Blt(&d, &big, &s4, nullptr));
+  EXPECT_FALSE(dst->Blt(&s4, &big, &s4, nullptr));
 }
 
 TEST(DibSurfaceCreate, FromPackedDibCopiesAtMost256Colours) {
