@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/cursor.h"
@@ -75,6 +76,7 @@ struct NativeWindow {
   bool fullScreen = false;
   bool needsPaint = false;
   bool alive = true;
+  bool destroying = false;
   std::vector<uint32_t> pixels;
   FrameBuffer frame;
   std::unique_ptr<DialogState> dialog;
@@ -149,6 +151,27 @@ void PressEscape(WindowHandle dialog);
 namespace platform {
 // The virtual key of a key code, for key messages and accelerators (0 when it has none).
 uint16_t VirtualKeyOf(uint8_t dik);
+// Runs `call` on the UI thread (directly when already there) and gives back its result, so data that
+// the UI thread draws from (menus, captions, window state) is only ever touched there.
+template <typename Call>
+auto OnUiThread(Call call) -> decltype(call()) {
+  using Result = decltype(call());
+  if (IsUiThread()) return call();
+  if constexpr (std::is_void_v<Result>) {
+    RunOnUiThread([&]() -> intptr_t {
+      call();
+      return 0;
+    });
+  } else {
+    Result result{};
+    RunOnUiThread([&]() -> intptr_t {
+      result = call();
+      return 0;
+    });
+    return result;
+  }
+}
+
 // Posts a whole message record (key messages carry the modifiers held when the key went down).
 bool PostMessageRecord(const Message& message);
 }  // namespace platform

@@ -131,7 +131,8 @@ Session::~Session() {
 void Session::KeyDown(uint8_t code) {
   bool repeat = state_->held[code] != 0;
   state_->held[code] = 1;
-  if (state_->modalDepth > 0) return;  // a modal has the keyboard
+  // A modal has the keyboard; without the focus another window has it.
+  if (state_->modalDepth > 0 || !input_feed::HasFocus()) return;
   input_feed::SetKey(code, true);
   NativeWindow* main = Main();
   uint16_t vk = VirtualKeyOf(code);

@@ -66,6 +66,7 @@ bool DestroyMenu(MenuHandle menu) {
 }
 
 bool AppendMenu(MenuHandle menu, uint32_t flags, uintptr_t idOrPopup, std::string_view text) {
+  if (!IsUiThread()) return OnUiThread([&] { return AppendMenu(menu, flags, idOrPopup, text); });
   if (!menu) return false;
   Menu::Item item;
   item.text = text;
@@ -85,6 +86,7 @@ bool AppendMenu(MenuHandle menu, uint32_t flags, uintptr_t idOrPopup, std::strin
 }
 
 bool DeleteMenu(MenuHandle menu, uint32_t item, uint32_t flags) {
+  if (!IsUiThread()) return OnUiThread([&] { return DeleteMenu(menu, item, flags); });
   Menu* owner = nullptr;
   Menu::Item* found = Locate(menu, item, flags, &owner);
   if (!found) return false;
@@ -101,6 +103,7 @@ MenuHandle GetSubMenu(MenuHandle menu, int position) {
 }
 
 uint32_t CheckMenuItem(MenuHandle menu, uint32_t item, uint32_t flags) {
+  if (!IsUiThread()) return OnUiThread([&] { return CheckMenuItem(menu, item, flags); });
   Menu::Item* found = Locate(menu, item, flags);
   if (!found) return kMenuStateMissing;
   uint32_t previous = found->state & kMfChecked;
@@ -109,6 +112,7 @@ uint32_t CheckMenuItem(MenuHandle menu, uint32_t item, uint32_t flags) {
 }
 
 bool CheckMenuRadioItem(MenuHandle menu, uint32_t first, uint32_t last, uint32_t check, uint32_t flags) {
+  if (!IsUiThread()) return OnUiThread([&] { return CheckMenuRadioItem(menu, first, last, check, flags); });
   if (!menu) return false;
   if (flags & kMfByPosition) {
     auto& items = menu->Items();
@@ -130,6 +134,7 @@ bool CheckMenuRadioItem(MenuHandle menu, uint32_t first, uint32_t last, uint32_t
 }
 
 uint32_t EnableMenuItem(MenuHandle menu, uint32_t item, uint32_t flags) {
+  if (!IsUiThread()) return OnUiThread([&] { return EnableMenuItem(menu, item, flags); });
   Menu::Item* found = Locate(menu, item, flags);
   if (!found) return kMenuStateMissing;
   uint32_t previous = found->state & (kMfGrayed | kMfDisabled);
@@ -138,6 +143,7 @@ uint32_t EnableMenuItem(MenuHandle menu, uint32_t item, uint32_t flags) {
 }
 
 uint32_t GetMenuState(MenuHandle menu, uint32_t item, uint32_t flags) {
+  if (!IsUiThread()) return OnUiThread([&] { return GetMenuState(menu, item, flags); });
   Menu::Item* found = Locate(menu, item, flags);
   if (!found) return kMenuStateMissing;
   uint32_t state = found->state;
@@ -148,11 +154,13 @@ uint32_t GetMenuState(MenuHandle menu, uint32_t item, uint32_t flags) {
 }
 
 std::string GetMenuText(MenuHandle menu, uint32_t item, uint32_t flags) {
+  if (!IsUiThread()) return OnUiThread([&] { return GetMenuText(menu, item, flags); });
   Menu::Item* found = Locate(menu, item, flags);
   return found ? found->text : std::string();
 }
 
 bool SetMenu(WindowHandle window, MenuHandle menu) {
+  if (!IsUiThread()) return OnUiThread([&] { return SetMenu(window, menu); });
   NativeWindow* w = FindWindow(window);
   if (!w) return false;
   if (menu) w->menu = menu;
@@ -162,16 +170,19 @@ bool SetMenu(WindowHandle window, MenuHandle menu) {
 }
 
 MenuHandle GetMenu(WindowHandle window) {
+  if (!IsUiThread()) return OnUiThread([&] { return GetMenu(window); });
   NativeWindow* w = FindWindow(window);
   return w && w->menuAttached ? w->menu : nullptr;
 }
 
 MenuHandle GetMenuModel(WindowHandle window) {
+  if (!IsUiThread()) return OnUiThread([&] { return GetMenuModel(window); });
   NativeWindow* w = FindWindow(window);
   return w ? w->menu : nullptr;
 }
 
 bool DrawMenuBar(WindowHandle window) {
+  if (!IsUiThread()) return OnUiThread([&] { return DrawMenuBar(window); });
   NativeWindow* w = FindWindow(window);
   if (!w) return false;
   if (CurrentBackend()) CurrentBackend()->WindowChanged(*w);

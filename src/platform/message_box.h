@@ -20,6 +20,7 @@ enum MessageBoxFlags : uint32_t {
   kMbIconQuestion = 0x20,
   kMbIconWarning = 0x30,
   kMbIconInformation = 0x40,
+  kMbDefButton2 = 0x100,  // Enter picks the second button (No) instead of the first
   kMbButtonMask = 0x0F,
   kMbIconMask = 0xF0,
 };

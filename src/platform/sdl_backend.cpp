@@ -192,7 +192,10 @@ class SdlBackend : public Backend {
       return;
     }
     // No vertical sync: the program has no frame cap and must never wait on the display.
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    // The offscreen driver has no GPU behind it; asking for one only loads GL libraries for nothing.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    bool offscreen = driver && std::strcmp(driver, "offscreen") == 0;
+    if (!offscreen) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
       DebugWrite(std::string("SDL renderer: ") + SDL_GetError() + "\n");
@@ -529,6 +532,23 @@ class SdlBackend : public Backend {
     ImGui::EndDisabled();
   }
 
+  // Keeps what the user types within the edit's rules as it is typed: digits only for a number
+  // edit, and no more CP932 bytes than its limit (cut on a character boundary).
+  static int EditCallback(ImGuiInputTextCallbackData* data) {
+    const auto* c = static_cast<const ControlState*>(data->UserData);
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackCharFilter)
+      return data->EventChar >= '0' && data->EventChar <= '9' ? 0 : 1;
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackEdit && c->limit) {
+      std::string cp932 = Utf8ToCp932(std::string_view(data->Buf, data->BufTextLen));
+      if (cp932.size() > c->limit) {
+        std::string kept = Cp932ToUtf8(std::string_view(cp932).substr(0, Cp932PrefixLength(cp932, c->limit)));
+        data->DeleteChars(0, data->BufTextLen);
+        data->InsertChars(0, kept.c_str());
+      }
+    }
+    return 0;
+  }
+
   void DrawControl(NativeWindow& dialog, const ControlState& c, float top) {
     WindowHandle handle = dialog.Handle();
     ImGui::SetCursorPos(ImVec2(static_cast<float>(c.rect.left), top + c.rect.top));
@@ -550,13 +570,14 @@ class SdlBackend : public Backend {
           buffer.assign(utf8.begin(), utf8.end());
           buffer.resize(std::max<size_t>(buffer.size() + 256, 1024), '\0');
         }
-        ImGuiInputTextFlags flags = 0;
-        if (c.style & kEsNumber) flags |= ImGuiInputTextFlags_CharsDecimal;
+        ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackEdit;
+        if (c.style & kEsNumber) flags |= ImGuiInputTextFlags_CallbackCharFilter;
         if (c.style & kEsReadOnly) flags |= ImGuiInputTextFlags_ReadOnly;
         if (modals_.back().firstFrame && modals_.back().dialog == handle && dialog.dialog->focus == c.id)
           ImGui::SetKeyboardFocusHere();
         ImGui::SetNextItemWidth(size.x);
-        if (ImGui::InputText(id.c_str(), buffer.data(), buffer.size(), flags))
+        if (ImGui::InputText(id.c_str(), buffer.data(), buffer.size(), flags, EditCallback,
+                             const_cast<ControlState*>(&c)))
           actions_.push_back({Action::kType, handle, c.id, 0, Utf8ToCp932(buffer.data())});
         if (ImGui::IsItemActivated()) actions_.push_back({Action::kFocus, handle, c.id, 0, {}});
         if (ImGui::IsItemActive()) activeEdit_ = {handle, c.id};
@@ -608,9 +629,13 @@ class SdlBackend : public Backend {
     if (dialog) {
       // The dialog's own place: desktop coordinates relative to the SDL window.
       Point origin = host_->fullScreen ? Point{DesktopRect().left, DesktopRect().top} : host_->position;
-      ImGui::SetNextWindowPos(ImVec2(static_cast<float>(dialog->position.x - origin.x),
-                                     static_cast<float>(dialog->position.y - origin.y)),
-                              ImGuiCond_Always);
+      ImVec2 area = ImGui::GetMainViewport()->Size;
+      // Kept inside the window, whatever it was placed over.
+      float x = std::clamp(static_cast<float>(dialog->position.x - origin.x), 0.0f,
+                           std::max(0.0f, area.x - dialog->clientWidth));
+      float y = std::clamp(static_cast<float>(dialog->position.y - origin.y), 0.0f,
+                           std::max(0.0f, area.y - dialog->clientHeight - titleBar));
+      ImGui::SetNextWindowPos(ImVec2(x, y), ImGuiCond_Always);
       ImGui::SetNextWindowSize(ImVec2(static_cast<float>(dialog->clientWidth),
                                       static_cast<float>(dialog->clientHeight) + titleBar));
       flags |= ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar;
@@ -658,16 +683,19 @@ class SdlBackend : public Backend {
         m.done = true;
       }
     };
+    bool enter = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+                 ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
     if (buttons == kMbYesNo) {
       button("\xe3\x81\xaf\xe3\x81\x84 (Y)", kIdYes, true);       // "はい"
       button("\xe3\x81\x84\xe3\x81\x84\xe3\x81\x88 (N)", kIdNo, false);  // "いいえ"
+      if (enter) m.answer = (m.flags & kMbDefButton2) ? kIdNo : kIdYes, m.done = true;
       if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) m.done = true;
       if (ImGui::IsKeyPressed(SDL_SCANCODE_Y, false)) m.answer = kIdYes, m.done = true;
       if (ImGui::IsKeyPressed(SDL_SCANCODE_N, false)) m.answer = kIdNo, m.done = true;
     } else {
       button("OK", kIdOk, true);
       if (buttons == kMbOkCancel) button("\xe3\x82\xad\xe3\x83\xa3\xe3\x83\xb3\xe3\x82\xbb\xe3\x83\xab", kIdCancel, false);
-      if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false)) m.answer = kIdOk, m.done = true;
+      if (enter) m.answer = (buttons == kMbOkCancel && (m.flags & kMbDefButton2)) ? kIdCancel : kIdOk, m.done = true;
       if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) m.done = true;
     }
   }

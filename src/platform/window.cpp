@@ -246,8 +246,10 @@ WindowHandle CreateWindowEx(uint32_t exStyle, std::string_view className, std::s
 }
 
 bool DestroyWindow(WindowHandle window) {
+  if (!IsUiThread()) return OnUiThread([&] { return DestroyWindow(window); });
   NativeWindow* w = FindWindow(window);
-  if (!w) return false;
+  if (!w || w->destroying) return false;
+  w->destroying = true;  // a handler that destroys its own window again changes nothing
   // Dialogs and other windows owned by this one go first, as their owner disappears.
   for (NativeWindow* other : AllWindows())
     if (other->parent == window) DestroyWindow(other->Handle());
@@ -269,7 +271,10 @@ bool DestroyWindow(WindowHandle window) {
   return true;
 }
 
-bool IsWindow(WindowHandle window) { return FindWindow(window) != nullptr; }
+bool IsWindow(WindowHandle window) {
+  if (!IsUiThread()) return OnUiThread([&] { return IsWindow(window); });
+  return FindWindow(window) != nullptr;
+}
 
 // ---- procedures, words and properties -------------------------------------------------------------
 
@@ -313,6 +318,7 @@ LResult DefWindowProcedure(WindowHandle window, uint32_t message, WParam wParam,
 }
 
 intptr_t SetWindowWord(WindowHandle window, int index, intptr_t value) {
+  if (!IsUiThread()) return OnUiThread([&] { return SetWindowWord(window, index, value); });
   NativeWindow* w = FindWindow(window);
   if (!w) return 0;
   if (index == kDialogUserWord) return std::exchange(w->userWord, value);
@@ -321,6 +327,7 @@ intptr_t SetWindowWord(WindowHandle window, int index, intptr_t value) {
 }
 
 intptr_t GetWindowWord(WindowHandle window, int index) {
+  if (!IsUiThread()) return OnUiThread([&] { return GetWindowWord(window, index); });
   NativeWindow* w = FindWindow(window);
   if (!w) return 0;
   if (index == kDialogUserWord) return w->userWord;
@@ -329,6 +336,7 @@ intptr_t GetWindowWord(WindowHandle window, int index) {
 }
 
 bool SetProp(WindowHandle window, std::string_view name, void* value) {
+  if (!IsUiThread()) return OnUiThread([&] { return SetProp(window, name, value); });
   NativeWindow* w = FindWindow(window);
   if (!w || name.empty()) return false;
   w->props[std::string(name)] = value;
@@ -336,6 +344,7 @@ bool SetProp(WindowHandle window, std::string_view name, void* value) {
 }
 
 void* GetProp(WindowHandle window, std::string_view name) {
+  if (!IsUiThread()) return OnUiThread([&] { return GetProp(window, name); });
   NativeWindow* w = FindWindow(window);
   if (!w) return nullptr;
   auto it = w->props.find(name);
@@ -355,6 +364,7 @@ void* RemoveProp(WindowHandle window, std::string_view name) {
 // ---- caption and geometry -------------------------------------------------------------------------
 
 bool SetWindowText(WindowHandle window, std::string_view cp932Text) {
+  if (!IsUiThread()) return OnUiThread([&] { return SetWindowText(window, cp932Text); });
   NativeWindow* w = FindWindow(window);
   if (!w) return false;
   w->title = cp932Text;
@@ -363,11 +373,13 @@ bool SetWindowText(WindowHandle window, std::string_view cp932Text) {
 }
 
 std::string GetWindowText(WindowHandle window) {
+  if (!IsUiThread()) return OnUiThread([&] { return GetWindowText(window); });
   NativeWindow* w = FindWindow(window);
   return w ? w->title : std::string();
 }
 
 bool GetClientRect(WindowHandle window, Rect* rect) {
+  if (!IsUiThread()) return OnUiThread([&] { return GetClientRect(window, rect); });
   NativeWindow* w = FindWindow(window);
   if (!w || !rect) return false;
   *rect = {0, 0, w->clientWidth, w->clientHeight};
@@ -375,6 +387,7 @@ bool GetClientRect(WindowHandle window, Rect* rect) {
 }
 
 bool GetWindowRect(WindowHandle window, Rect* rect) {
+  if (!IsUiThread()) return OnUiThread([&] { return GetWindowRect(window, rect); });
   NativeWindow* w = FindWindow(window);
   if (!w || !rect) return false;
   if (w->fullScreen) {
@@ -425,6 +438,7 @@ void SetWindowStyle(WindowHandle window, uint32_t style, uint32_t exStyle) {
 }
 
 bool ShowWindow(WindowHandle window, bool show) {
+  if (!IsUiThread()) return OnUiThread([&] { return ShowWindow(window, show); });
   NativeWindow* w = FindWindow(window);
   if (!w) return false;
   bool was = w->visible;
@@ -437,6 +451,7 @@ bool ShowWindow(WindowHandle window, bool show) {
 bool SetFocus(WindowHandle window) { return FindWindow(window) != nullptr; }
 
 bool ClientToScreen(WindowHandle window, Point* point) {
+  if (!IsUiThread()) return OnUiThread([&] { return ClientToScreen(window, point); });
   NativeWindow* w = FindWindow(window);
   if (!w || !point) return false;
   Point origin = ClientOrigin(*w);
@@ -446,6 +461,7 @@ bool ClientToScreen(WindowHandle window, Point* point) {
 }
 
 bool ScreenToClient(WindowHandle window, Point* point) {
+  if (!IsUiThread()) return OnUiThread([&] { return ScreenToClient(window, point); });
   NativeWindow* w = FindWindow(window);
   if (!w || !point) return false;
   Point origin = ClientOrigin(*w);
@@ -455,6 +471,7 @@ bool ScreenToClient(WindowHandle window, Point* point) {
 }
 
 bool GetCursorPos(Point* point) {
+  if (!IsUiThread()) return OnUiThread([&] { return GetCursorPos(point); });
   if (!point) return false;
   NativeWindow* main = MainWindowRecord();
   *point = main ? main->pointer : Point{};
@@ -541,9 +558,22 @@ void WaitMessage(int timeoutMs) {
 }
 
 bool TranslateMessage(const Message& message) {
-  // Characters arrive as WM_CHAR from the backends' text input already.
-  (void)message;
-  return false;
+  // Printable characters arrive as WM_CHAR from the backends' text input; the keys that type a
+  // control character (Return, Escape, Backspace, Tab, Ctrl+letter) give theirs here.
+  if (message.message != kWmKeyDown) return false;
+  uint32_t held = message.modifiers & (kModShift | kModControl | kModAlt);
+  WParam character = 0;
+  switch (message.wParam) {
+    case kVkReturn: character = '\r'; break;
+    case kVkEscape: character = 0x1B; break;
+    case kVkBack: character = 0x08; break;
+    case kVkTab: character = '\t'; break;
+    default:
+      if ((held & ~kModShift) == kModControl && message.wParam >= 'A' && message.wParam <= 'Z')
+        character = message.wParam - 'A' + 1;
+  }
+  if (!character) return false;
+  return PostMessageRecord({message.window, kWmChar, character, message.lParam & 0xFFFF, 0});
 }
 
 LResult DispatchMessage(const Message& message) {
@@ -608,6 +638,7 @@ void ReleaseDC(WindowHandle window, FrameBuffer* target) {
 }
 
 bool InvalidateRect(WindowHandle window, const Rect* rect) {
+  if (!IsUiThread()) return OnUiThread([&] { return InvalidateRect(window, rect); });
   (void)rect;  // the window screen repaints in whole cells; a whole repaint is what it asks for
   NativeWindow* w = FindWindow(window);
   if (!w) return false;
@@ -616,6 +647,7 @@ bool InvalidateRect(WindowHandle window, const Rect* rect) {
 }
 
 bool UpdateWindow(WindowHandle window) {
+  if (!IsUiThread()) return OnUiThread([&] { return UpdateWindow(window); });
   NativeWindow* w = FindWindow(window);
   if (!w) return false;
   if (w->needsPaint && w->visible) SendMessage(window, kWmPaint, 0, 0);
@@ -630,6 +662,7 @@ CursorHandle LoadArrowCursor() {
 }
 
 CursorHandle SetCursor(CursorHandle cursor) {
+  if (!IsUiThread()) return OnUiThread([&] { return SetCursor(cursor); });
   CursorHandle previous = S().cursor;
   if (cursor != previous) {
     S().cursor = cursor;

@@ -72,6 +72,30 @@ TEST(CursorFile, OneBitImageUsesItsMaskForTransparency) {
   EXPECT_EQ(cursor->pixels, (std::vector<uint32_t>{0xFFFFFFFF, 0x00000000, 0xFF000000, 0xFFFFFFFF}));
 }
 
+TEST(CursorFile, PalettedAndTrueColourImages) {
+  struct Case {
+    int bits;
+    std::string row;  // one pixel, padded to 4 bytes
+    uint32_t expected;
+  } cases[] = {
+      {4, std::string("\x10\0\0\0", 4), 0xFF00FF00},   // index 1 in the high nibble
+      {8, std::string("\x01\0\0\0", 4), 0xFF00FF00},   // index 1
+      {24, std::string("\x30\x20\x10\0", 4), 0xFF102030},  // B, G, R
+  };
+  for (const Case& c : cases) {
+    std::string image = DibHeader(1, 1, c.bits, c.bits <= 8 ? 2 : 0);
+    if (c.bits <= 8) {
+      Put32(image, 0x00000000);
+      Put32(image, 0x0000FF00);
+    }
+    image += c.row;
+    image += std::string(4, '\0');  // AND mask: shown
+    auto cursor = ParseCursorFile(CursorFile(image, 1, 1, 0, 0));
+    ASSERT_TRUE(cursor) << c.bits;
+    EXPECT_EQ(cursor->pixels, std::vector<uint32_t>{c.expected}) << c.bits;
+  }
+}
+
 TEST(CursorFile, ThirtyTwoBitImageKeepsItsAlpha) {
   std::string image = DibHeader(1, 1, 32, 0);
   Put32(image, 0x80102030);

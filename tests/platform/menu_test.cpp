@@ -70,8 +70,10 @@ TEST(MenuModel, LabelsDropTheKeyMarkers) {
 
 LResult CommandLog(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
 std::vector<uint32_t> g_commands;
+std::string g_chars;
 LResult CommandLog(WindowHandle window, uint32_t message, WParam wParam, LParam lParam) {
   if (message == kWmCommand) g_commands.push_back(LoWord(wParam));
+  if (message == kWmChar) g_chars += static_cast<char>(wParam);
   return DefWindowProcedure(window, message, wParam, lParam);
 }
 
@@ -79,6 +81,7 @@ class Accelerators : public ::testing::Test {
  protected:
   void SetUp() override {
     g_commands.clear();
+    g_chars.clear();
     WindowClassDesc desc;
     desc.className = "ACCEL";
     desc.procedure = CommandLog;
@@ -97,7 +100,10 @@ class Accelerators : public ::testing::Test {
     Message m;
     while (PeekMessage(&m, true)) {
       if (m.message == kWmPaint) BeginPaint(m.window, nullptr);
-      if (!TranslateAccelerator(window_, table_, m)) DispatchMessage(m);
+      if (!TranslateAccelerator(window_, table_, m)) {
+        TranslateMessage(m);
+        DispatchMessage(m);
+      }
     }
   }
   void CtrlZ() {
@@ -155,6 +161,18 @@ TEST_F(Accelerators, ModifiersMustMatchExactly) {
   session_.KeyDown(dik::kF10);
   Pump();
   EXPECT_EQ(g_commands, (std::vector<uint32_t>{40001, 40002}));
+}
+
+TEST_F(Accelerators, KeysThatTypeControlCharactersGiveThemUnlessAnAcceleratorTookThem) {
+  for (uint8_t key : {dik::kReturn, dik::kEscape, dik::kBack, dik::kNumpadEnter}) {
+    session_.KeyDown(key);
+    session_.KeyUp(key);
+  }
+  session_.KeyDown(dik::kLControl);
+  session_.KeyDown(dik::kA);  // Ctrl+A: no accelerator, so its control character
+  session_.KeyDown(dik::kZ);  // Ctrl+Z: the accelerator's (greyed) key, no character
+  Pump();
+  EXPECT_EQ(g_chars, "\r\x1b\b\r\x01");
 }
 
 TEST_F(Accelerators, TheMenuBarPostsCommandsOnlyForEnabledShownItems) {

@@ -4,14 +4,33 @@
 
 #include "platform/sdl_backend.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <set>
 
 #include "platform/dialog.h"
+#include "platform/display.h"
+#include "platform/input.h"
 #include "platform/menu.h"
+#include "platform/message_box.h"
 #include "platform/text_encoding.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+// SDL's video drivers and fontconfig keep a few allocations for the life of the process (and are
+// built without frame pointers, so they cannot be named in a suppression): what the display set-up
+// allocates is not counted as a leak.
+struct LibrarySetUp {
+  LibrarySetUp() { __lsan_disable(); }
+  ~LibrarySetUp() { __lsan_enable(); }
+};
+#else
+struct LibrarySetUp {};
+#endif
 
 namespace {
 
@@ -92,13 +111,29 @@ TEST(SdlBackend, MenuBarDialogAndPictureInThePresentedFrame) {
   Rect dialogRect;
   sdl::Options options;
   options.keepPresentedFrames = true;
+  sdl::Capture withBox;
   options.onModalFrame = [&](WindowHandle modal, int frame) {
-    if (frame < 3 || !modal) return;
+    if (!modal) {
+      // A message box: look at it, then answer with the Y key as a player would.
+      if (frame != 3) return;
+      withBox = sdl::LastPresentedFrame();
+      SDL_Event e{};
+      e.type = SDL_KEYDOWN;
+      e.key.windowID = 1;
+      e.key.state = SDL_PRESSED;
+      e.key.keysym.scancode = SDL_SCANCODE_Y;
+      SDL_PushEvent(&e);
+      return;
+    }
+    if (frame < 3) return;
     withDialog = sdl::LastPresentedFrame();
     GetWindowRect(modal, &dialogRect);
     EndDialog(modal, 7);
   };
-  ASSERT_TRUE(sdl::Start(options));
+  {
+    [[maybe_unused]] LibrarySetUp quiet;
+    ASSERT_TRUE(sdl::Start(options));
+  }
 
   WindowClassDesc desc;
   desc.className = "VELDRAN";
@@ -110,8 +145,10 @@ TEST(SdlBackend, MenuBarDialogAndPictureInThePresentedFrame) {
   picture.bottom = picture.top + 600;
   Rect outer = AdjustWindowRect(picture, kWsCaption, true);
   MenuHandle menu = JapaneseMenu();
+  std::optional<LibrarySetUp> quiet(std::in_place);
   WindowHandle window = CreateWindowEx(0, "VELDRAN", "VELDRAN", kWsVisible | kWsCaption, outer.left, outer.top,
                                        outer.Width(), outer.Height(), nullptr, menu, nullptr, nullptr);
+  quiet.reset();
   ASSERT_NE(window, nullptr);
   Rect client;
   GetClientRect(window, &client);
@@ -159,9 +196,199 @@ TEST(SdlBackend, MenuBarDialogAndPictureInThePresentedFrame) {
   std::string file = path ? path : ::testing::TempDir() + "veldran-dialog.bmp";
   EXPECT_TRUE(sdl::SaveBmp(withDialog, file));
 
+  // The quit question as an ImGui modal over the picture, answered Yes.
+  EXPECT_EQ(ShowMessageBox(window, Utf8ToCp932("終了してもよろしいですか？"), Utf8ToCp932("終了"),
+                           kMbYesNo | kMbIconQuestion),
+            kIdYes);
+  Region boxArea = Survey(withBox, 300, bar + 250, 500, bar + 350);
+  EXPECT_LT(boxArea.pictureColour, boxArea.total);
+  EXPECT_TRUE(sdl::SaveBmp(withBox, file + ".box.bmp"));
+
+  // Full screen: the picture scaled into the desktop with its aspect kept; the bar only as an
+  // overlay while attached.
+  ASSERT_TRUE(SetFullScreen(window, true));
+  SetMenu(window, nullptr);
+  fb = GetDC(window);
+  fb->MarkRect({0, 0, 800, 600});
+  ReleaseDC(window, fb);
+  sdl::Capture full = sdl::LastPresentedFrame();
+  ASSERT_GT(full.width, 0);
+  PictureLayout layout = FitPicture(800, 600, full.width, full.height);
+  Region fitted = Survey(full, layout.x + 20, layout.y + 2, layout.x + layout.width - 20, layout.y + layout.height);
+  EXPECT_EQ(fitted.pictureColour, fitted.total);
+  if (layout.x > 0) {
+    EXPECT_EQ(Survey(full, 0, 0, layout.x, full.height).pictureColour, 0);
+  }
+  SetMenu(window, menu);
+  DrawMenuBar(window);
+  sdl::Capture overlay = sdl::LastPresentedFrame();
+  EXPECT_EQ(Survey(overlay, layout.x + 20, 0, layout.x + 200, bar - 2).pictureColour, 0);
+  EXPECT_TRUE(sdl::SaveBmp(overlay, file + ".fullscreen.bmp"));
+  ASSERT_TRUE(SetFullScreen(window, false));
+
   DestroyWindow(window);
   DestroyMenu(menu);
   UnregisterWindowClass("VELDRAN");
+  sdl::Stop();
+}
+
+intptr_t NumberProc(WindowHandle dialog, uint32_t message, WParam wParam, LParam) {
+  if (message == kWmInitDialog) {
+    SetEditLimit(dialog, 1026, 3);
+    return 1;
+  }
+  if (message == kWmCommand && LoWord(wParam) == kIdButtonOk) EndDialog(dialog, 1);
+  return 0;
+}
+
+TEST(SdlBackend, TypingIntoANumberEditKeepsDigitsWithinTheLimit) {
+  std::string typed;
+  sdl::Options options;
+  options.onModalFrame = [&](WindowHandle modal, int frame) {
+    if (frame == 3) {
+      SDL_Event e{};
+      e.type = SDL_TEXTINPUT;
+      e.text.windowID = 1;
+      std::strcpy(e.text.text, "12a34");
+      SDL_PushEvent(&e);
+    }
+    if (frame == 8) {
+      typed = GetDlgItemText(modal, 1026, 100);
+      EndDialog(modal, 2);
+    }
+  };
+  {
+    [[maybe_unused]] LibrarySetUp quiet;
+    ASSERT_TRUE(sdl::Start(options));
+  }
+  WindowClassDesc desc;
+  desc.className = "TYPING";
+  desc.procedure = Plain;
+  RegisterWindowClass(desc);
+  std::optional<LibrarySetUp> quiet(std::in_place);
+  WindowHandle window =
+      CreateWindowEx(0, "TYPING", "", kWsVisible, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+  quiet.reset();
+  DialogTemplate t;
+  t.title = Utf8ToCp932("数値入力");
+  t.width = 240;
+  t.height = 90;
+  t.controls = {{1026, ControlKind::kEdit, "", {10, 10, 230, 32}, kEsNumber, 0},
+                {1, ControlKind::kButton, "OK", {10, 50, 110, 80}, kBsDefault, 0}};
+  RegisterDialogTemplate(111, t);
+  EXPECT_EQ(DialogBoxParam(nullptr, 111, window, NumberProc, 0), 2);
+  EXPECT_EQ(typed, "123");
+  DestroyWindow(window);
+  UnregisterWindowClass("TYPING");
+  sdl::Stop();
+}
+
+// SDL events as the layer sees them: key codes, key messages with their modifiers, and mouse
+// presses that count for the picture only when they start on it.
+std::vector<Message> g_messages;
+LResult Keep(WindowHandle w, uint32_t m, WParam wp, LParam lp) {
+  if (m == kWmKeyDown || m == kWmSysKeyDown || m == kWmChar || m == kWmCommand) g_messages.push_back({w, m, wp, lp, 0});
+  return DefWindowProcedure(w, m, wp, lp);
+}
+
+TEST(SdlBackend, EventsBecomeKeyStateMessagesAndPictureClicks) {
+  {
+    [[maybe_unused]] LibrarySetUp quiet;
+    ASSERT_TRUE(sdl::Start());
+  }
+  WindowClassDesc desc;
+  desc.className = "EVENTS";
+  desc.procedure = Keep;
+  RegisterWindowClass(desc);
+  MenuHandle menu = JapaneseMenu();
+  std::optional<LibrarySetUp> quiet(std::in_place);
+  Rect outer = AdjustWindowRect({0, 0, 640, 480}, kWsCaption, true);
+  WindowHandle window = CreateWindowEx(0, "EVENTS", "", kWsVisible, 0, 0, outer.Width(), outer.Height(),
+                                       nullptr, menu, nullptr, nullptr);
+  quiet.reset();
+  ASSERT_NE(window, nullptr);
+  const int bar = outer.Height() - 480;
+  AcceleratorTable table = {{kModControl, 'Z', 40012}, {kModAlt, kVkReturn, 40001}};
+  auto pump = [&] {
+    Message m;
+    for (int i = 0; i < 20; ++i)
+      while (PeekMessage(&m, true)) {
+        if (m.message == kWmPaint) BeginPaint(m.window, nullptr);
+        if (!TranslateAccelerator(window, table, m)) DispatchMessage(m);
+      }
+  };
+  pump();
+  g_messages.clear();
+
+  SDL_Window* sdlWindow = SDL_GetWindowFromID(1);
+  ASSERT_NE(sdlWindow, nullptr);
+  auto key = [&](SDL_Scancode code, uint16_t mod, bool down, bool repeat) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = SDL_GetWindowID(sdlWindow);
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat;
+    e.key.keysym.scancode = code;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+  };
+  key(SDL_SCANCODE_SPACE, 0, true, false);
+  key(SDL_SCANCODE_KP_ENTER, 0, true, false);
+  pump();
+  uint8_t state[256];
+  ASSERT_EQ(ReadKeyboardState(state), InputStatus::kOk);
+  EXPECT_EQ(state[dik::kSpace], 0x80);
+  EXPECT_EQ(state[dik::kNumpadEnter], 0x80);
+  key(SDL_SCANCODE_SPACE, 0, false, false);
+  pump();
+  ReadKeyboardState(state);
+  EXPECT_EQ(state[dik::kSpace], 0);
+
+  // Alt+Enter held: the accelerator fires once, the repeats send nothing; Ctrl+Z's item is greyed.
+  g_messages.clear();
+  key(SDL_SCANCODE_RETURN, KMOD_LALT, true, false);
+  key(SDL_SCANCODE_RETURN, KMOD_LALT, true, true);
+  key(SDL_SCANCODE_RETURN, KMOD_LALT, true, true);
+  key(SDL_SCANCODE_RETURN, KMOD_LALT, false, false);
+  key(SDL_SCANCODE_Z, KMOD_LCTRL, true, false);
+  pump();
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0].message, kWmCommand);
+  EXPECT_EQ(LoWord(g_messages[0].wParam), 40001);
+
+  auto click = [&](int x, int y, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = SDL_GetWindowID(sdlWindow);
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+    pump();
+    MouseState mouse;
+    ReadMouseState(&mouse);
+    return mouse.buttons[0];
+  };
+  EXPECT_EQ(click(100, bar / 2, true), 0);  // on the menu bar
+  EXPECT_EQ(click(100, bar / 2, false), 0);
+  EXPECT_EQ(click(100, bar + 100, true), 0x80);  // on the picture
+  EXPECT_EQ(click(100, bar + 100, false), 0);
+
+  // Full screen and back: the client area stays the picture; the window comes back where it was.
+  Rect before, after, client;
+  GetWindowRect(window, &before);
+  ASSERT_TRUE(SetFullScreen(window, true));
+  GetClientRect(window, &client);
+  EXPECT_EQ(client, (Rect{0, 0, 640, 480}));
+  ASSERT_TRUE(SetFullScreen(window, false));
+  GetWindowRect(window, &after);
+  EXPECT_EQ(after, before);
+  EXPECT_FALSE(GetDisplayModes().empty());
+
+  DestroyWindow(window);
+  DestroyMenu(menu);
+  UnregisterWindowClass("EVENTS");
   sdl::Stop();
 }
 

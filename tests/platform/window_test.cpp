@@ -80,6 +80,25 @@ TEST_F(Windows, SendMessageFromAnotherThreadIsServedByTheUiThreadsPump) {
   EXPECT_EQ(g_procThread, std::this_thread::get_id());
 }
 
+TEST_F(Windows, MenuAndCaptionChangesFromAnotherThreadAreMadeByTheUiThread) {
+  std::atomic<uint32_t> previous{0};
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    previous = EnableMenuItem(menu_, 1, kMfGrayed);
+    SetWindowText(window_, "from a script");
+    done = true;
+  });
+  Message m;
+  for (int rounds = 0; !done && rounds < 2000; ++rounds) {
+    while (PeekMessage(&m, true)) DispatchMessage(m);
+    WaitMessage(5);
+  }
+  worker.join();
+  EXPECT_EQ(previous.load(), 0u);
+  EXPECT_EQ(GetMenuState(menu_, 1, kMfByCommand), kMfGrayed);
+  EXPECT_EQ(GetWindowText(window_), "from a script");
+}
+
 TEST_F(Windows, PostedMessagesComeInOrderAndPaintOnlyWhenTheQueueIsEmpty) {
   Message m;
   while (PeekMessage(&m, true)) DispatchMessage(m);  // the first paint
@@ -150,6 +169,29 @@ TEST_F(Windows, SetCursorReportsChangesOnly) {
   SetCursor(arrow);
   SetCursor(nullptr);
   EXPECT_EQ(session_.CursorChanges(), (std::vector<CursorHandle>{arrow, nullptr}));
+}
+
+int g_destroys = 0;
+LResult DestroysAgain(WindowHandle window, uint32_t message, WParam wParam, LParam lParam) {
+  if (message == kWmDestroy) {
+    ++g_destroys;
+    DestroyWindow(window);  // a handler tearing down its own window once more
+  }
+  return DefWindowProcedure(window, message, wParam, lParam);
+}
+
+TEST(WindowLifetime, CloseDestroysOnceEvenWhenAHandlerDestroysAgain) {
+  headless::Session session;
+  WindowClassDesc desc;
+  desc.className = "AGAIN";
+  desc.procedure = DestroysAgain;
+  RegisterWindowClass(desc);
+  WindowHandle window = CreateWindowEx(0, "AGAIN", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  SendMessage(window, kWmClose, 0, 0);  // the default procedure destroys the window
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(g_destroys, 1);
+  EXPECT_FALSE(DestroyWindow(window));
+  UnregisterWindowClass("AGAIN");
 }
 
 TEST(PictureFit, LetterboxesAndMapsPointsBack) {
