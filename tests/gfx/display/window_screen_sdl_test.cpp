@@ -35,7 +35,7 @@ LResult Plain(WindowHandle w, uint32_t m, WParam wp, LParam lp) {
 }
 
 TEST(WindowScreenSdl, PaintsASceneWithJapaneseTextIntoTheWindow) {
-  SdlLeaksIgnored ignored;
+  [[maybe_unused]] SdlLeaksIgnored ignored;
   sdl::Options options;
   options.keepPresentedFrames = true;
   ASSERT_TRUE(sdl::Start(options));
