@@ -1,5 +1,6 @@
 #include "gfx/text_render.h"
 
+#include <climits>
 #include <cstring>
 
 #include "gfx/dib_surface.h"
@@ -78,6 +79,7 @@ bool DibSurface::DrawText(int32_t x, int32_t y, const Rect* clip, const char* te
 
   const bool large = antialias_ != 0;
   const int32_t scale = large ? 4 : 1;
+  if (int64_t{w} * scale > INT32_MAX || int64_t{h} * scale > INT32_MAX) return false;
   DibSurface* work = GetGfxEnvironment()->GetWorkSurface(w * scale, h * scale);
   if (!work) return false;
   platform::Font* font = font_->GetHFont(large);

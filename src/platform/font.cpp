@@ -6,6 +6,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -262,16 +263,24 @@ void Font::Impl::DrawGlyph(const GlyphTarget& target, const Bounds& bounds, cons
   const int64_t y0 = std::max(top, bounds.top);
   const int64_t y1 = std::min(top + glyph.rows, bounds.bottom);
   if (x0 >= x1 || y0 >= y1) return;
+  // Columns of the glyph that are drawn, and the bytes of its packed rows that hold them.
+  const int64_t first = x0 - left, last = x1 - left;
   for (int64_t y = y0; y < y1; ++y) {
     const uint8_t* source = bits.data() + glyph.offset + static_cast<std::size_t>(y - top) * glyph.pitch;
     uint8_t* row = target.top + static_cast<std::ptrdiff_t>(y) * target.stride;
-    for (int64_t x = x0; x < x1; ++x) {
-      const int64_t column = x - left;
-      if (!(source[column >> 3] & (0x80 >> (column & 7)))) continue;
-      if (target.bitsPerPixel == 8) {
-        row[x] = static_cast<uint8_t>(foreground);
-      } else {
-        std::memcpy(row + x * 4, &foreground, 4);
+    for (int64_t byte = first >> 3; byte <= (last - 1) >> 3; ++byte) {
+      unsigned covered = source[byte];
+      if (byte == first >> 3) covered &= 0xFFu >> (first & 7);
+      if (byte == (last - 1) >> 3) covered &= 0xFFu << (7 - ((last - 1) & 7));
+      while (covered) {
+        const int bit = std::countl_zero(static_cast<uint8_t>(covered));
+        covered &= ~(0x80u >> bit);
+        const int64_t x = left + byte * 8 + bit;
+        if (target.bitsPerPixel == 8) {
+          row[x] = static_cast<uint8_t>(foreground);
+        } else {
+          std::memcpy(row + x * 4, &foreground, 4);
+        }
       }
     }
   }

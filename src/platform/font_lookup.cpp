@@ -24,6 +24,9 @@ constexpr SystemFace kSystemFaces[] = {
 // The family every face name without an installed face of its own falls back to.
 constexpr const char* kJapaneseDefault = "IPAGothic";
 
+class Resolver;
+Resolver& TheResolver();
+
 class Resolver {
  public:
   std::optional<FaceChoice> Find(std::string_view cp932FaceName) {
@@ -38,11 +41,12 @@ class Resolver {
 
  private:
   std::optional<FaceChoice> Resolve(const std::string& name) {
+    if (finished_) return std::nullopt;  // after exit began: only names already looked up are known
     if (!initialised_) {
       if (!FcInit()) return std::nullopt;
       initialised_ = true;
       // Give fontconfig's own state back at exit, so that leak checks see only our leaks.
-      std::atexit([] { FcFini(); });
+      std::atexit([] { TheResolver().Finish(); });
     }
     for (const SystemFace& face : kSystemFaces) {
       if (name == face.name) {
@@ -106,16 +110,28 @@ class Resolver {
     return false;
   }
 
+  // At exit: fontconfig is shut down, and later lookups find only what was already looked up.
+  void Finish() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    finished_ = true;
+    FcFini();
+  }
+
   std::mutex mutex_;
   bool initialised_ = false;
+  bool finished_ = false;
   std::map<std::string, std::optional<FaceChoice>> cache_;
 };
+
+Resolver& TheResolver() {
+  static Resolver* resolver = new Resolver;  // lives for the whole run: fonts may outlive statics
+  return *resolver;
+}
 
 }  // namespace
 
 std::optional<FaceChoice> FindFace(std::string_view cp932FaceName) {
-  static Resolver* resolver = new Resolver;  // lives for the whole run: fonts may outlive statics
-  return resolver->Find(cp932FaceName);
+  return TheResolver().Find(cp932FaceName);
 }
 
 }  // namespace platform
