@@ -4,9 +4,6 @@
 #include <cstring>
 
 namespace platform {
-
-uint8_t NearestGreyIndex(uint32_t colorRef);
-
 namespace {
 
 struct Area {

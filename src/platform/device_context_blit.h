@@ -12,6 +12,10 @@ namespace platform {
 
 constexpr uint32_t kSrcCopy = 0x00CC0020;
 
+// The drawing library's 8 bpp buffers carry the grey table (entry i is (i, i, i)): the entry nearest
+// to a 0x00BBGGRR colour is the rounded mean of its channels.
+uint8_t NearestGreyIndex(uint32_t colorRef);
+
 // Copies w x h pixels from (sx, sy) of src to (x, y) of dst, cut to both buffers. The two may be the
 // same context, overlapping. False for another raster operation, a missing buffer, or depths that do
 // not convert (8 and 32 bits per pixel convert both ways).

@@ -4,21 +4,24 @@
 #include <algorithm>
 
 #include "platform/device_context.h"
+#include "platform/device_context_blit.h"
 
 namespace platform {
 
 uint8_t NearestGreyIndex(uint32_t colorRef) {
-  // The drawing library's 8 bpp buffers carry the grey table (entry i is (i, i, i)); the entry
-  // nearest to a colour is the rounded mean of its channels.
   uint32_t sum = (colorRef & 0xFF) + (colorRef >> 8 & 0xFF) + (colorRef >> 16 & 0xFF);
   return static_cast<uint8_t>((sum + 1) / 3);
 }
+
+namespace {
 
 uint32_t ColorRefToPixel(uint32_t colorRef, uint32_t bpp) {
   if (bpp == 8) return NearestGreyIndex(colorRef);
   // 0x00BBGGRR to the B, G, R bytes of a 32 bpp pixel; GDI leaves the fourth byte 0.
   return (colorRef & 0xFF) << 16 | (colorRef & 0xFF00) | (colorRef >> 16 & 0xFF);
 }
+
+}  // namespace
 
 GlyphTarget DeviceContext::GlyphTargetOf() const {
   GlyphTarget target;
