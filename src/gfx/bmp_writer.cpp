@@ -78,7 +78,7 @@ bool BmpWriter::Write(MmioFile* file, const PackedDib* src, const Rect* area) {
   const BitmapInfoHeader& sh = src->Header();
   const uint32_t bpp = sh.biBitCount == 32 && (options_ & kWrite32As24) ? 24 : sh.biBitCount;
   const uint64_t stride = PackedDib::RowStride(width, bpp);
-  const uint32_t tableBytes = 4 * src->ColorCount();
+  const uint64_t tableBytes = 4ull * src->ColorCount();
   const uint64_t image = stride * static_cast<uint64_t>(height);
   const uint64_t offBits = BitmapFileHeader::kSize + uint64_t{sh.biSize} + tableBytes;
   if (stride == 0 || offBits + image > UINT32_MAX) return false;
@@ -103,7 +103,7 @@ bool BmpWriter::Write(MmioFile* file, const PackedDib* src, const Rect* area) {
   Put32(p, static_cast<uint32_t>(offBits));
   if (!WriteAll(file, fileHeader, sizeof fileHeader) || !WriteAll(file, info.data(), info.size()))
     return false;
-  if (tableBytes && !WriteAll(file, src->Colors(), tableBytes)) return false;
+  if (tableBytes && !WriteAll(file, src->Colors(), static_cast<size_t>(tableBytes))) return false;
 
   PackedDib row;
   if (!row.Create(width, 1, bpp)) return false;

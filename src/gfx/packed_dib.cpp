@@ -269,6 +269,8 @@ bool PackedDib::CheckHeader(const BitmapInfoHeader* header) {
   // A damaged image must not be able to send the row walk or the palette lookups past its block.
   if (header->biWidth <= 0 || header->biHeight == 0) return false;
   if (IsPaletteDepth(header->biBitCount) && header->biClrUsed > (1u << header->biBitCount)) return false;
+  // The three masks count as table entries; a count that wraps would hide them from every size check.
+  if (header->biCompression == kBiBitfields && header->biClrUsed > UINT32_MAX - 3) return false;
   return true;
 }
 

@@ -184,15 +184,15 @@ struct Rows {
     const R opaque = V::Set32(color | 0xFF000000u);
     const bool fullOpacity = mulRow[255] == 255;
     for (; i + V::kPixels <= n; i += V::kPixels) {
-      const R d8 = V::Load(d + i);
-      // Glyph masks are mostly empty or full. Coverage 0 leaves a pixel that has any alpha as it is;
-      // full coverage at full opacity gives the colour, opaque (weight 255, union 255).
+      // Glyph masks are mostly empty or full. Full coverage at full opacity gives the colour, opaque
+      // (weight 255, union 255); coverage 0 leaves a pixel that has any alpha as it is.
       const MaskRun run = Run(mask + i);
-      if (run == MaskRun::kEmpty && !V::AnyZeroAlpha(d8)) continue;
       if (run == MaskRun::kFull && fullOpacity) {
         V::Store(d + i, opaque);
         continue;
       }
+      const R d8 = V::Load(d + i);
+      if (run == MaskRun::kEmpty && !V::AnyZeroAlpha(d8)) continue;
       // One value per pixel in the low half of its 32-bit lane; the high halves stay 0 throughout.
       const R o32 = Div255(V::Add16(V::Mul16(aLanes, V::MaskDwords(mask + i)), k127));  // g_mulTable[a][mask]
       const R da32 = V::AlphaDwords(d8);

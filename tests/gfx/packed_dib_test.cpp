@@ -170,6 +170,11 @@ TEST(PackedDibHeader, AttachWithLengthRejectsTablesAndRowsThatDoNotFit) {
   info->bmiHeader.biBitCount = 16;
   info->bmiHeader.biClrUsed = 0x40000000;
   EXPECT_FALSE(bigClr16.Attach(info, block.size(), nullptr));
+  // A colour count that wraps to 0 once the three masks are added (found by the fuzzer).
+  PackedDib wrapped;
+  info->bmiHeader.biCompression = kBiBitfields;
+  info->bmiHeader.biClrUsed = 0xFFFFFFFD;
+  EXPECT_FALSE(wrapped.Attach(info, block.size(), nullptr));
   EXPECT_EQ(bigClr16.Info(), nullptr) << "a failed attach leaves the object unchanged";
 
   // Indices past a short table read as black.
