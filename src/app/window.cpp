@@ -9,7 +9,9 @@ void SetInstanceHandle(platform::InstanceHandle instance) {
   g_instance = instance;
 }
 
-platform::InstanceHandle GetInstanceHandle() { return g_instance; }
+platform::InstanceHandle GetInstanceHandle() {
+  return g_instance;
+}
 
 // ---- Window ---------------------------------------------------------------------------------------
 
@@ -108,4 +110,6 @@ void WindowClass::Init(std::string_view className) {
   m_desc.className = className;
 }
 
-bool WindowClass::Register() { return platform::RegisterWindowClass(m_desc); }
+bool WindowClass::Register() {
+  return platform::RegisterWindowClass(m_desc);
+}

@@ -24,14 +24,14 @@ namespace {
 
 // The fixed key map, in its order.
 constexpr KeyMap kKeyMap[] = {
-    {dik::kUp, kInputUp},           {dik::kDown, kInputDown},        {dik::kLeft, kInputLeft},
-    {dik::kRight, kInputRight},     {dik::kNumpad8, kInputUp},       {dik::kNumpad2, kInputDown},
-    {dik::kNumpad4, kInputLeft},    {dik::kNumpad6, kInputRight},    {dik::kNumpadEnter, kInputDecide},
-    {dik::kReturn, kInputDecide},   {dik::kEscape, kInputCancel},    {dik::kNumpad0, kInputCancel},
-    {dik::kNumpad1, kInputNum1},    {dik::kNumpad3, kInputNum3},     {dik::kNumpad7, kInputShiftL},
-    {dik::kLShift, kInputShiftL},   {dik::kNumpad9, kInputShiftR},   {dik::kRShift, kInputShiftR},
-    {dik::kF12, kInputQuit},        {dik::kF1, kInputF1},            {dik::kF2, kInputF2},
-    {dik::kF3, kInputF3},           {dik::kF4, kInputF4},
+    {dik::kUp, kInputUp},         {dik::kDown, kInputDown},      {dik::kLeft, kInputLeft},
+    {dik::kRight, kInputRight},   {dik::kNumpad8, kInputUp},     {dik::kNumpad2, kInputDown},
+    {dik::kNumpad4, kInputLeft},  {dik::kNumpad6, kInputRight},  {dik::kNumpadEnter, kInputDecide},
+    {dik::kReturn, kInputDecide}, {dik::kEscape, kInputCancel},  {dik::kNumpad0, kInputCancel},
+    {dik::kNumpad1, kInputNum1},  {dik::kNumpad3, kInputNum3},   {dik::kNumpad7, kInputShiftL},
+    {dik::kLShift, kInputShiftL}, {dik::kNumpad9, kInputShiftR}, {dik::kRShift, kInputShiftR},
+    {dik::kF12, kInputQuit},      {dik::kF1, kInputF1},          {dik::kF2, kInputF2},
+    {dik::kF3, kInputF3},         {dik::kF4, kInputF4},
 };
 static_assert(sizeof kKeyMap / sizeof kKeyMap[0] == 23);
 
@@ -146,21 +146,27 @@ uint32_t Input_Poll() {
   return g_inputHeld;
 }
 
-void Input_Reacquire() { platform::AcquireInput(); }
+void Input_Reacquire() {
+  platform::AcquireInput();
+}
 
 void Input_Reset() {
   ClearWords();
   std::memset(g_input.keyState, 0, sizeof g_input.keyState);
 }
 
-void Input_OnChar(uint8_t, uint32_t) { g_input.charFlag = 1; }
+void Input_OnChar(uint8_t, uint32_t) {
+  g_input.charFlag = 1;
+}
 
 void Input_SetMousePos(int16_t x, int16_t y) {
   g_mouseX = x;
   g_mouseY = y;
 }
 
-int Input_IsKeyDown(uint8_t keyCode) { return (g_input.keyState[keyCode] & 0x80) ? 1 : 0; }
+int Input_IsKeyDown(uint8_t keyCode) {
+  return (g_input.keyState[keyCode] & 0x80) ? 1 : 0;
+}
 
 void Input_AutoRepeat() {
   uint32_t repeating = 0;

@@ -21,7 +21,9 @@ uint32_t U16(std::string_view b, size_t at) {
   return static_cast<uint8_t>(b[at]) | (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8);
 }
 
-uint32_t U32(std::string_view b, size_t at) { return U16(b, at) | (U16(b, at + 2) << 16); }
+uint32_t U32(std::string_view b, size_t at) {
+  return U16(b, at) | (U16(b, at + 2) << 16);
+}
 
 constexpr int32_t kMaxSide = 256;
 
@@ -79,7 +81,8 @@ std::optional<CursorImage> DecodeDib(std::string_view data) {
       uint32_t color = 0;
       if (bits <= 8) {
         size_t bit = static_cast<size_t>(x) * bits;
-        uint32_t index = (static_cast<uint8_t>(data[row + bit / 8]) >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+        uint32_t index =
+            (static_cast<uint8_t>(data[row + bit / 8]) >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
         if (index < paletteCount) color = U32(data, paletteAt + index * 4) & 0x00FFFFFF;
       } else if (bits == 24) {
         size_t at = row + static_cast<size_t>(x) * 3;

@@ -143,7 +143,9 @@ bool EndDialog(WindowHandle dialog, intptr_t result) {
   return true;
 }
 
-bool HasDlgItem(WindowHandle dialog, int id) { return Control(dialog, id) != nullptr; }
+bool HasDlgItem(WindowHandle dialog, int id) {
+  return Control(dialog, id) != nullptr;
+}
 
 bool SetDlgItemText(WindowHandle dialog, int id, std::string_view cp932Text) {
   ControlState* c = Control(dialog, id);
@@ -325,8 +327,8 @@ void TypeText(WindowHandle dialog, int id, std::string_view cp932Text) {
   ControlState* c = Control(dialog, id);
   if (!c || c->kind != ControlKind::kEdit || !c->enabled || (c->style & kEsReadOnly)) return;
   Focus(dialog, id);
-  std::string text = (c = Control(dialog, id)) && (c->style & kEsNumber) ? Digits(cp932Text)
-                                                                         : std::string(cp932Text);
+  std::string text =
+      (c = Control(dialog, id)) && (c->style & kEsNumber) ? Digits(cp932Text) : std::string(cp932Text);
   if (!c) return;
   if (c->limit) text.resize(Cp932PrefixLength(text, c->limit));
   if (text == c->text) return;

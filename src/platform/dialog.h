@@ -18,7 +18,7 @@ enum class ControlKind { kStatic, kEdit, kButton, kRadioButton, kListBox, kUpDow
 
 enum ControlStyle : uint32_t {
   kEsReadOnly = 0x0800,
-  kEsNumber = 0x2000,  // digits only
+  kEsNumber = 0x2000,   // digits only
   kBsDefault = 0x0001,  // the push button that Enter presses
 };
 

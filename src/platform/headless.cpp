@@ -112,7 +112,9 @@ uint32_t HeldModifiers(const uint8_t* held) {
   return m;
 }
 
-NativeWindow* Main() { return MainWindowRecord(); }
+NativeWindow* Main() {
+  return MainWindowRecord();
+}
 
 }  // namespace
 
@@ -161,10 +163,13 @@ void Session::PointerTo(int32_t x, int32_t y) {
   input_feed::AddMotion(dx, dy);
   // Over the menu bar (or off the picture) the picture hears nothing.
   if (x >= 0 && y >= 0 && x < main->clientWidth && y < main->clientHeight && state_->modalDepth == 0)
-    PostMessage(main->Handle(), kWmMouseMove, 0, MakeLParam(static_cast<int16_t>(x), static_cast<int16_t>(y)));
+    PostMessage(main->Handle(), kWmMouseMove, 0,
+                MakeLParam(static_cast<int16_t>(x), static_cast<int16_t>(y)));
 }
 
-void Session::MoveRelative(int32_t dx, int32_t dy) { input_feed::AddMotion(dx, dy); }
+void Session::MoveRelative(int32_t dx, int32_t dy) {
+  input_feed::AddMotion(dx, dy);
+}
 
 void Session::Button(int button, bool down) {
   NativeWindow* main = Main();
@@ -205,14 +210,30 @@ bool Session::ChooseMenu(uint32_t id) {
   return PostMessage(main->Handle(), kWmCommand, MakeWParam(static_cast<uint16_t>(id), 0), 0);
 }
 
-void Session::QueueAnswer(int answer) { state_->answers.push_back(answer); }
-const std::vector<BoxRecord>& Session::Boxes() const { return state_->boxes; }
-void Session::QueueDialog(DialogScript script) { state_->dialogs.push_back(std::move(script)); }
-int Session::UnscriptedDialogs() const { return state_->unscriptedDialogs; }
-void Session::SetFullScreenWorks(bool works) { state_->options.fullScreenWorks = works; }
-void Session::SetDisplayModes(std::vector<DisplayMode> modes) { state_->options.modes = std::move(modes); }
-const std::vector<CursorHandle>& Session::CursorChanges() const { return state_->cursorChanges; }
-int Session::PresentCount() const { return state_->presents; }
+void Session::QueueAnswer(int answer) {
+  state_->answers.push_back(answer);
+}
+const std::vector<BoxRecord>& Session::Boxes() const {
+  return state_->boxes;
+}
+void Session::QueueDialog(DialogScript script) {
+  state_->dialogs.push_back(std::move(script));
+}
+int Session::UnscriptedDialogs() const {
+  return state_->unscriptedDialogs;
+}
+void Session::SetFullScreenWorks(bool works) {
+  state_->options.fullScreenWorks = works;
+}
+void Session::SetDisplayModes(std::vector<DisplayMode> modes) {
+  state_->options.modes = std::move(modes);
+}
+const std::vector<CursorHandle>& Session::CursorChanges() const {
+  return state_->cursorChanges;
+}
+int Session::PresentCount() const {
+  return state_->presents;
+}
 
 std::vector<uint32_t> Session::PresentedFrame(WindowHandle window) const {
   auto it = state_->presented.find(reinterpret_cast<uintptr_t>(window));
@@ -233,28 +254,58 @@ ControlState* DriverControl(WindowHandle dialog, int id) {
 }
 }  // namespace
 
-std::string DialogDriver::Title() const { return GetWindowText(dialog_); }
-std::string DialogDriver::Text(int id) const { return GetDlgItemText(dialog_, id, SIZE_MAX); }
-bool DialogDriver::Exists(int id) const { return HasDlgItem(dialog_, id); }
-bool DialogDriver::Enabled(int id) const { return IsDlgItemEnabled(dialog_, id); }
-bool DialogDriver::Checked(int id) const { return IsDlgButtonChecked(dialog_, id); }
+std::string DialogDriver::Title() const {
+  return GetWindowText(dialog_);
+}
+std::string DialogDriver::Text(int id) const {
+  return GetDlgItemText(dialog_, id, SIZE_MAX);
+}
+bool DialogDriver::Exists(int id) const {
+  return HasDlgItem(dialog_, id);
+}
+bool DialogDriver::Enabled(int id) const {
+  return IsDlgItemEnabled(dialog_, id);
+}
+bool DialogDriver::Checked(int id) const {
+  return IsDlgButtonChecked(dialog_, id);
+}
 std::vector<std::string> DialogDriver::Items(int id) const {
   ControlState* c = DriverControl(dialog_, id);
   return c ? c->items : std::vector<std::string>{};
 }
-int DialogDriver::Selection(int id) const { return ListBoxGetSelection(dialog_, id); }
-int DialogDriver::Focus() const { return GetDlgFocus(dialog_); }
+int DialogDriver::Selection(int id) const {
+  return ListBoxGetSelection(dialog_, id);
+}
+int DialogDriver::Focus() const {
+  return GetDlgFocus(dialog_);
+}
 bool DialogDriver::Ended() const {
   NativeWindow* w = FindWindow(dialog_);
   return !w || !w->dialog || w->dialog->ended;
 }
-void DialogDriver::Type(int id, std::string_view text) { dialog_user::TypeText(dialog_, id, text); }
-void DialogDriver::Click(int id) { dialog_user::Click(dialog_, id); }
-void DialogDriver::Select(int id, int index) { dialog_user::Select(dialog_, id, index); }
-void DialogDriver::DoubleClick(int id, int index) { dialog_user::DoubleClick(dialog_, id, index); }
-void DialogDriver::SetFocus(int id) { dialog_user::Focus(dialog_, id); }
-void DialogDriver::Step(int upDownId, int delta) { dialog_user::Step(dialog_, upDownId, delta); }
-void DialogDriver::Enter() { dialog_user::PressEnter(dialog_); }
-void DialogDriver::Escape() { dialog_user::PressEscape(dialog_); }
+void DialogDriver::Type(int id, std::string_view text) {
+  dialog_user::TypeText(dialog_, id, text);
+}
+void DialogDriver::Click(int id) {
+  dialog_user::Click(dialog_, id);
+}
+void DialogDriver::Select(int id, int index) {
+  dialog_user::Select(dialog_, id, index);
+}
+void DialogDriver::DoubleClick(int id, int index) {
+  dialog_user::DoubleClick(dialog_, id, index);
+}
+void DialogDriver::SetFocus(int id) {
+  dialog_user::Focus(dialog_, id);
+}
+void DialogDriver::Step(int upDownId, int delta) {
+  dialog_user::Step(dialog_, upDownId, delta);
+}
+void DialogDriver::Enter() {
+  dialog_user::PressEnter(dialog_);
+}
+void DialogDriver::Escape() {
+  dialog_user::PressEscape(dialog_);
+}
 
 }  // namespace platform::headless

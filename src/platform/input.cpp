@@ -122,20 +122,46 @@ uint16_t VirtualKeyOf(uint8_t dik) {
     uint8_t dik;
     uint16_t vk;
   } kTable[] = {
-      {dik::kEscape, kVkEscape}, {dik::kBack, kVkBack}, {dik::kTab, kVkTab}, {dik::kReturn, kVkReturn},
-      {dik::kNumpadEnter, kVkReturn}, {dik::kLControl, kVkControl}, {dik::kRControl, kVkControl},
-      {dik::kLShift, kVkShift}, {dik::kRShift, kVkShift}, {dik::kLMenu, kVkMenu}, {dik::kRMenu, kVkMenu},
-      {dik::kSpace, kVkSpace}, {dik::kUp, kVkUp}, {dik::kDown, kVkDown}, {dik::kLeft, kVkLeft},
-      {dik::kRight, kVkRight}, {dik::kF11, kVkF1 + 10}, {dik::kF12, kVkF12}, {dik::kHome, 0x24},
-      {dik::kEnd, 0x23}, {dik::kPrior, 0x21}, {dik::kNext, 0x22}, {dik::kInsert, 0x2D},
-      {dik::kDelete, 0x2E}, {dik::kNumpad0, 0x60}, {dik::kNumpad1, 0x61}, {dik::kNumpad2, 0x62},
-      {dik::kNumpad3, 0x63}, {dik::kNumpad4, 0x64}, {dik::kNumpad5, 0x65}, {dik::kNumpad6, 0x66},
-      {dik::kNumpad7, 0x67}, {dik::kNumpad8, 0x68}, {dik::kNumpad9, 0x69},
+      {dik::kEscape, kVkEscape},
+      {dik::kBack, kVkBack},
+      {dik::kTab, kVkTab},
+      {dik::kReturn, kVkReturn},
+      {dik::kNumpadEnter, kVkReturn},
+      {dik::kLControl, kVkControl},
+      {dik::kRControl, kVkControl},
+      {dik::kLShift, kVkShift},
+      {dik::kRShift, kVkShift},
+      {dik::kLMenu, kVkMenu},
+      {dik::kRMenu, kVkMenu},
+      {dik::kSpace, kVkSpace},
+      {dik::kUp, kVkUp},
+      {dik::kDown, kVkDown},
+      {dik::kLeft, kVkLeft},
+      {dik::kRight, kVkRight},
+      {dik::kF11, kVkF1 + 10},
+      {dik::kF12, kVkF12},
+      {dik::kHome, 0x24},
+      {dik::kEnd, 0x23},
+      {dik::kPrior, 0x21},
+      {dik::kNext, 0x22},
+      {dik::kInsert, 0x2D},
+      {dik::kDelete, 0x2E},
+      {dik::kNumpad0, 0x60},
+      {dik::kNumpad1, 0x61},
+      {dik::kNumpad2, 0x62},
+      {dik::kNumpad3, 0x63},
+      {dik::kNumpad4, 0x64},
+      {dik::kNumpad5, 0x65},
+      {dik::kNumpad6, 0x66},
+      {dik::kNumpad7, 0x67},
+      {dik::kNumpad8, 0x68},
+      {dik::kNumpad9, 0x69},
   };
   for (const auto& row : kTable)
     if (row.dik == dik) return row.vk;
   if (dik >= dik::kF1 && dik <= dik::kF10) return static_cast<uint16_t>(kVkF1 + (dik - dik::kF1));
-  if (dik >= dik::k1 && dik <= dik::k0) return dik == dik::k0 ? '0' : static_cast<uint16_t>('1' + dik - dik::k1);
+  if (dik >= dik::k1 && dik <= dik::k0)
+    return dik == dik::k0 ? '0' : static_cast<uint16_t>('1' + dik - dik::k1);
   static const char kLetters[] = "QWERTYUIOP\0\0\0\0ASDFGHJKL\0\0\0\0\0ZXCVBNM";
   if (dik >= dik::kQ && dik < dik::kQ + sizeof kLetters - 1 && kLetters[dik - dik::kQ])
     return static_cast<uint16_t>(kLetters[dik - dik::kQ]);

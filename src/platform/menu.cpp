@@ -56,7 +56,9 @@ MenuHandle CreateMenu() {
   return menu;
 }
 
-MenuHandle CreatePopupMenu() { return CreateMenu(); }
+MenuHandle CreatePopupMenu() {
+  return CreateMenu();
+}
 
 bool DestroyMenu(MenuHandle menu) {
   if (!LooseMenus().erase(menu)) return false;
@@ -95,7 +97,9 @@ bool DeleteMenu(MenuHandle menu, uint32_t item, uint32_t flags) {
   return true;
 }
 
-int GetMenuItemCount(MenuHandle menu) { return menu ? static_cast<int>(menu->Items().size()) : -1; }
+int GetMenuItemCount(MenuHandle menu) {
+  return menu ? static_cast<int>(menu->Items().size()) : -1;
+}
 
 MenuHandle GetSubMenu(MenuHandle menu, int position) {
   if (!menu || position < 0 || static_cast<size_t>(position) >= menu->Items().size()) return nullptr;

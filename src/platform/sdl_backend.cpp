@@ -44,24 +44,24 @@ std::string FindJapaneseFont() {
 uint8_t ScancodeToDik(SDL_Scancode code) {
   static const std::map<SDL_Scancode, uint8_t> kTable = [] {
     std::map<SDL_Scancode, uint8_t> t = {
-        {SDL_SCANCODE_ESCAPE, dik::kEscape},      {SDL_SCANCODE_MINUS, dik::kMinus},
-        {SDL_SCANCODE_EQUALS, dik::kEquals},      {SDL_SCANCODE_BACKSPACE, dik::kBack},
-        {SDL_SCANCODE_TAB, dik::kTab},            {SDL_SCANCODE_RETURN, dik::kReturn},
-        {SDL_SCANCODE_LCTRL, dik::kLControl},     {SDL_SCANCODE_RCTRL, dik::kRControl},
-        {SDL_SCANCODE_LSHIFT, dik::kLShift},      {SDL_SCANCODE_RSHIFT, dik::kRShift},
-        {SDL_SCANCODE_LALT, dik::kLMenu},         {SDL_SCANCODE_RALT, dik::kRMenu},
-        {SDL_SCANCODE_SPACE, dik::kSpace},        {SDL_SCANCODE_F11, dik::kF11},
-        {SDL_SCANCODE_F12, dik::kF12},            {SDL_SCANCODE_KP_7, dik::kNumpad7},
-        {SDL_SCANCODE_KP_8, dik::kNumpad8},       {SDL_SCANCODE_KP_9, dik::kNumpad9},
-        {SDL_SCANCODE_KP_4, dik::kNumpad4},       {SDL_SCANCODE_KP_5, dik::kNumpad5},
-        {SDL_SCANCODE_KP_6, dik::kNumpad6},       {SDL_SCANCODE_KP_1, dik::kNumpad1},
-        {SDL_SCANCODE_KP_2, dik::kNumpad2},       {SDL_SCANCODE_KP_3, dik::kNumpad3},
-        {SDL_SCANCODE_KP_0, dik::kNumpad0},       {SDL_SCANCODE_KP_ENTER, dik::kNumpadEnter},
-        {SDL_SCANCODE_HOME, dik::kHome},          {SDL_SCANCODE_UP, dik::kUp},
-        {SDL_SCANCODE_PAGEUP, dik::kPrior},       {SDL_SCANCODE_LEFT, dik::kLeft},
-        {SDL_SCANCODE_RIGHT, dik::kRight},        {SDL_SCANCODE_END, dik::kEnd},
-        {SDL_SCANCODE_DOWN, dik::kDown},          {SDL_SCANCODE_PAGEDOWN, dik::kNext},
-        {SDL_SCANCODE_INSERT, dik::kInsert},      {SDL_SCANCODE_DELETE, dik::kDelete},
+        {SDL_SCANCODE_ESCAPE, dik::kEscape},  {SDL_SCANCODE_MINUS, dik::kMinus},
+        {SDL_SCANCODE_EQUALS, dik::kEquals},  {SDL_SCANCODE_BACKSPACE, dik::kBack},
+        {SDL_SCANCODE_TAB, dik::kTab},        {SDL_SCANCODE_RETURN, dik::kReturn},
+        {SDL_SCANCODE_LCTRL, dik::kLControl}, {SDL_SCANCODE_RCTRL, dik::kRControl},
+        {SDL_SCANCODE_LSHIFT, dik::kLShift},  {SDL_SCANCODE_RSHIFT, dik::kRShift},
+        {SDL_SCANCODE_LALT, dik::kLMenu},     {SDL_SCANCODE_RALT, dik::kRMenu},
+        {SDL_SCANCODE_SPACE, dik::kSpace},    {SDL_SCANCODE_F11, dik::kF11},
+        {SDL_SCANCODE_F12, dik::kF12},        {SDL_SCANCODE_KP_7, dik::kNumpad7},
+        {SDL_SCANCODE_KP_8, dik::kNumpad8},   {SDL_SCANCODE_KP_9, dik::kNumpad9},
+        {SDL_SCANCODE_KP_4, dik::kNumpad4},   {SDL_SCANCODE_KP_5, dik::kNumpad5},
+        {SDL_SCANCODE_KP_6, dik::kNumpad6},   {SDL_SCANCODE_KP_1, dik::kNumpad1},
+        {SDL_SCANCODE_KP_2, dik::kNumpad2},   {SDL_SCANCODE_KP_3, dik::kNumpad3},
+        {SDL_SCANCODE_KP_0, dik::kNumpad0},   {SDL_SCANCODE_KP_ENTER, dik::kNumpadEnter},
+        {SDL_SCANCODE_HOME, dik::kHome},      {SDL_SCANCODE_UP, dik::kUp},
+        {SDL_SCANCODE_PAGEUP, dik::kPrior},   {SDL_SCANCODE_LEFT, dik::kLeft},
+        {SDL_SCANCODE_RIGHT, dik::kRight},    {SDL_SCANCODE_END, dik::kEnd},
+        {SDL_SCANCODE_DOWN, dik::kDown},      {SDL_SCANCODE_PAGEDOWN, dik::kNext},
+        {SDL_SCANCODE_INSERT, dik::kInsert},  {SDL_SCANCODE_DELETE, dik::kDelete},
     };
     for (int i = 0; i < 10; ++i) t[static_cast<SDL_Scancode>(SDL_SCANCODE_F1 + i)] = dik::kF1 + i;
     for (int i = 0; i < 9; ++i) t[static_cast<SDL_Scancode>(SDL_SCANCODE_1 + i)] = dik::k1 + i;
@@ -70,7 +70,8 @@ uint8_t ScancodeToDik(SDL_Scancode code) {
     const uint8_t starts[] = {dik::kQ, dik::kA, dik::kZ};
     for (int r = 0; r < 3; ++r)
       for (int i = 0; rows[r][i]; ++i)
-        t[static_cast<SDL_Scancode>(SDL_SCANCODE_A + (rows[r][i] - 'A'))] = static_cast<uint8_t>(starts[r] + i);
+        t[static_cast<SDL_Scancode>(SDL_SCANCODE_A + (rows[r][i] - 'A'))] =
+            static_cast<uint8_t>(starts[r] + i);
     return t;
   }();
   auto it = kTable.find(code);
@@ -184,9 +185,9 @@ class SdlBackend : public Backend {
 
   void WindowCreated(NativeWindow& w) override {
     if (w.className == "#dialog" || host_) return;
-    window_ = SDL_CreateWindow(Cp932ToUtf8(w.title).c_str(), w.position.x, w.position.y,
-                               std::max(1, w.clientWidth), std::max(1, w.OuterHeight(barHeight_)),
-                               SDL_WINDOW_HIDDEN);
+    window_ =
+        SDL_CreateWindow(Cp932ToUtf8(w.title).c_str(), w.position.x, w.position.y, std::max(1, w.clientWidth),
+                         std::max(1, w.OuterHeight(barHeight_)), SDL_WINDOW_HIDDEN);
     if (!window_) {
       DebugWrite(std::string("SDL window: ") + SDL_GetError() + "\n");
       return;
@@ -227,8 +228,10 @@ class SdlBackend : public Backend {
       if (x != w.position.x || y != w.position.y) SDL_SetWindowPosition(window_, w.position.x, w.position.y);
     }
     if (textureWidth_ != w.clientWidth || textureHeight_ != w.clientHeight) MakeTexture();
-    if (w.visible) SDL_ShowWindow(window_);
-    else SDL_HideWindow(window_);
+    if (w.visible)
+      SDL_ShowWindow(window_);
+    else
+      SDL_HideWindow(window_);
     if (w.visible) Render();
   }
 
@@ -306,9 +309,9 @@ class SdlBackend : public Backend {
     if (const CursorImage* image = GetCursorImage(cursor)) {
       auto it = cursors_.find(cursor);
       if (it == cursors_.end()) {
-        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-            const_cast<uint32_t*>(image->pixels.data()), image->width, image->height, 32, image->width * 4,
-            SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* surface =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(image->pixels.data()), image->width,
+                                               image->height, 32, image->width * 4, SDL_PIXELFORMAT_ARGB8888);
         SDL_Cursor* made = surface ? SDL_CreateColorCursor(surface, image->hotX, image->hotY) : nullptr;
         if (surface) SDL_FreeSurface(surface);
         it = cursors_.emplace(cursor, made).first;
@@ -423,17 +426,18 @@ class SdlBackend : public Backend {
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         if (!host_) break;
-        int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
-                     : e.button.button == SDL_BUTTON_MIDDLE                                      ? 2
-                                                                                                 : 3;
+        int button = e.button.button == SDL_BUTTON_LEFT     ? 0
+                     : e.button.button == SDL_BUTTON_RIGHT  ? 1
+                     : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                            : 3;
         bool down = e.type == SDL_MOUSEBUTTONDOWN;
         Point p = ToClient(e.button.x, e.button.y);
         // A press that starts on the bar, a popup or a modal is the UI's, never the picture's.
         if (down && (!OnPicture(p) || UiHasPointer())) break;
         input_feed::SetButton(button, down);
         if (button <= 1 && OnPicture(p)) {
-          uint32_t message = button == 0 ? (down ? kWmLButtonDown : kWmLButtonUp)
-                                         : (down ? kWmRButtonDown : kWmRButtonUp);
+          uint32_t message =
+              button == 0 ? (down ? kWmLButtonDown : kWmLButtonUp) : (down ? kWmRButtonDown : kWmRButtonUp);
           Post(message, 0, MakeLParam(static_cast<int16_t>(p.x), static_cast<int16_t>(p.y)));
         }
         break;
@@ -474,8 +478,10 @@ class SdlBackend : public Backend {
 
   void RequestClose() {
     // A close while a modal runs waits until the modal has returned.
-    if (!modals_.empty()) closeHeld_ = true;
-    else Post(kWmClose, 0, 0);
+    if (!modals_.empty())
+      closeHeld_ = true;
+    else
+      Post(kWmClose, 0, 0);
   }
 
   void HandleKey(const SDL_KeyboardEvent& e) {
@@ -506,7 +512,8 @@ class SdlBackend : public Backend {
         ImGui::Separator();
         continue;
       }
-      std::string label = MenuLabelUtf8(item.text) + "##" + std::to_string(reinterpret_cast<uintptr_t>(&item));
+      std::string label =
+          MenuLabelUtf8(item.text) + "##" + std::to_string(reinterpret_cast<uintptr_t>(&item));
       bool enabled = !(item.state & (kMfGrayed | kMfDisabled));
       if (item.popup) {
         if (ImGui::BeginMenu(label.c_str(), enabled)) {
@@ -552,7 +559,8 @@ class SdlBackend : public Backend {
   void DrawControl(NativeWindow& dialog, const ControlState& c, float top) {
     WindowHandle handle = dialog.Handle();
     ImGui::SetCursorPos(ImVec2(static_cast<float>(c.rect.left), top + c.rect.top));
-    ImVec2 size(static_cast<float>(std::max(1, c.rect.Width())), static_cast<float>(std::max(1, c.rect.Height())));
+    ImVec2 size(static_cast<float>(std::max(1, c.rect.Width())),
+                static_cast<float>(std::max(1, c.rect.Height())));
     std::string id = "##c" + std::to_string(c.id);
     ImGui::BeginDisabled(!c.enabled);
     switch (c.kind) {
@@ -580,8 +588,10 @@ class SdlBackend : public Backend {
                              const_cast<ControlState*>(&c)))
           actions_.push_back({Action::kType, handle, c.id, 0, Utf8ToCp932(buffer.data())});
         if (ImGui::IsItemActivated()) actions_.push_back({Action::kFocus, handle, c.id, 0, {}});
-        if (ImGui::IsItemActive()) activeEdit_ = {handle, c.id};
-        else if (active) activeEdit_ = {};
+        if (ImGui::IsItemActive())
+          activeEdit_ = {handle, c.id};
+        else if (active)
+          activeEdit_ = {};
         break;
       }
       case ControlKind::kButton:
@@ -599,8 +609,8 @@ class SdlBackend : public Backend {
             if (ImGui::Selectable(row.c_str(), static_cast<int>(i) == c.selection,
                                   ImGuiSelectableFlags_AllowDoubleClick)) {
               bool twice = ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
-              actions_.push_back({twice ? Action::kDoubleClick : Action::kSelect, handle, c.id,
-                                  static_cast<int>(i), {}});
+              actions_.push_back(
+                  {twice ? Action::kDoubleClick : Action::kSelect, handle, c.id, static_cast<int>(i), {}});
             }
           }
           ImGui::EndListBox();
@@ -622,7 +632,8 @@ class SdlBackend : public Backend {
   void DrawModal(size_t level) {
     Modal& m = modals_[level];
     NativeWindow* dialog = m.dialog ? FindWindow(m.dialog) : nullptr;
-    std::string title = (dialog ? Cp932ToUtf8(dialog->title) : m.title) + "###modal" + std::to_string(m.serial);
+    std::string title =
+        (dialog ? Cp932ToUtf8(dialog->title) : m.title) + "###modal" + std::to_string(m.serial);
     if (!ImGui::IsPopupOpen(title.c_str())) ImGui::OpenPopup(title.c_str());
     ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
     float titleBar = ImGui::GetFrameHeight();
@@ -667,7 +678,10 @@ class SdlBackend : public Backend {
     uint32_t icon = m.flags & kMbIconMask;
     if (icon) {
       static const char* kMarks[] = {"", "(X)", "(?)", "(!)", "(i)"};
-      ImVec4 colours[] = {{0, 0, 0, 1}, {0.8f, 0.1f, 0.1f, 1}, {0.1f, 0.3f, 0.8f, 1}, {0.8f, 0.6f, 0, 1},
+      ImVec4 colours[] = {{0, 0, 0, 1},
+                          {0.8f, 0.1f, 0.1f, 1},
+                          {0.1f, 0.3f, 0.8f, 1},
+                          {0.8f, 0.6f, 0, 1},
                           {0.1f, 0.3f, 0.8f, 1}};
       uint32_t index = std::min<uint32_t>(icon >> 4, 4);
       ImGui::TextColored(colours[index], "%s", kMarks[index]);
@@ -686,7 +700,7 @@ class SdlBackend : public Backend {
     bool enter = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
                  ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
     if (buttons == kMbYesNo) {
-      button("\xe3\x81\xaf\xe3\x81\x84 (Y)", kIdYes, true);       // "はい"
+      button("\xe3\x81\xaf\xe3\x81\x84 (Y)", kIdYes, true);              // "はい"
       button("\xe3\x81\x84\xe3\x81\x84\xe3\x81\x88 (N)", kIdNo, false);  // "いいえ"
       if (enter) m.answer = (m.flags & kMbDefButton2) ? kIdNo : kIdYes, m.done = true;
       if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) m.done = true;
@@ -694,8 +708,10 @@ class SdlBackend : public Backend {
       if (ImGui::IsKeyPressed(SDL_SCANCODE_N, false)) m.answer = kIdNo, m.done = true;
     } else {
       button("OK", kIdOk, true);
-      if (buttons == kMbOkCancel) button("\xe3\x82\xad\xe3\x83\xa3\xe3\x83\xb3\xe3\x82\xbb\xe3\x83\xab", kIdCancel, false);
-      if (enter) m.answer = (buttons == kMbOkCancel && (m.flags & kMbDefButton2)) ? kIdCancel : kIdOk, m.done = true;
+      if (buttons == kMbOkCancel)
+        button("\xe3\x82\xad\xe3\x83\xa3\xe3\x83\xb3\xe3\x82\xbb\xe3\x83\xab", kIdCancel, false);
+      if (enter)
+        m.answer = (buttons == kMbOkCancel && (m.flags & kMbDefButton2)) ? kIdCancel : kIdOk, m.done = true;
       if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) m.done = true;
     }
   }
@@ -737,15 +753,32 @@ class SdlBackend : public Backend {
     for (const Action& a : pending) {
       if (!FindWindow(a.dialog)) continue;
       switch (a.kind) {
-        case Action::kType: dialog_user::TypeText(a.dialog, a.id, a.text); break;
-        case Action::kClick: dialog_user::Click(a.dialog, a.id); break;
-        case Action::kSelect: dialog_user::Select(a.dialog, a.id, a.value); break;
-        case Action::kDoubleClick: dialog_user::DoubleClick(a.dialog, a.id, a.value); break;
-        case Action::kFocus: dialog_user::Focus(a.dialog, a.id); break;
-        case Action::kStep: dialog_user::Step(a.dialog, a.id, a.value); break;
-        case Action::kEnter: dialog_user::PressEnter(a.dialog); break;
-        case Action::kEscape: dialog_user::PressEscape(a.dialog); break;
-        case Action::kNone: break;
+        case Action::kType:
+          dialog_user::TypeText(a.dialog, a.id, a.text);
+          break;
+        case Action::kClick:
+          dialog_user::Click(a.dialog, a.id);
+          break;
+        case Action::kSelect:
+          dialog_user::Select(a.dialog, a.id, a.value);
+          break;
+        case Action::kDoubleClick:
+          dialog_user::DoubleClick(a.dialog, a.id, a.value);
+          break;
+        case Action::kFocus:
+          dialog_user::Focus(a.dialog, a.id);
+          break;
+        case Action::kStep:
+          dialog_user::Step(a.dialog, a.id, a.value);
+          break;
+        case Action::kEnter:
+          dialog_user::PressEnter(a.dialog);
+          break;
+        case Action::kEscape:
+          dialog_user::PressEscape(a.dialog);
+          break;
+        case Action::kNone:
+          break;
       }
     }
   }
@@ -853,13 +886,15 @@ void Stop() {
   InstallBackend(nullptr);
 }
 
-Capture LastPresentedFrame() { return g_backend ? g_backend->LastFrame() : Capture{}; }
+Capture LastPresentedFrame() {
+  return g_backend ? g_backend->LastFrame() : Capture{};
+}
 
 bool SaveBmp(const Capture& capture, const std::string& utf8Path) {
   if (capture.width <= 0 || capture.height <= 0) return false;
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(capture.pixels.data()),
-                                                            capture.width, capture.height, 32, capture.width * 4,
-                                                            SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(capture.pixels.data()), capture.width,
+                                         capture.height, 32, capture.width * 4, SDL_PIXELFORMAT_ARGB8888);
   if (!surface) return false;
   bool ok = SDL_SaveBMP(surface, utf8Path.c_str()) == 0;
   SDL_FreeSurface(surface);

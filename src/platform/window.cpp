@@ -52,7 +52,9 @@ std::string ClassKey(std::string_view name) {
   return key;
 }
 
-int32_t BarHeight() { return S().backend ? S().backend->MenuBarHeight() : 0; }
+int32_t BarHeight() {
+  return S().backend ? S().backend->MenuBarHeight() : 0;
+}
 
 Point ClientOrigin(const NativeWindow& w) {
   if (w.fullScreen) return {0, 0};
@@ -126,9 +128,8 @@ int BoxThroughBackend(Window* owner, std::string_view text, std::string_view tit
   (void)owner;  // the box is modal over the main window whoever asked
   if (!IsUiThread()) {
     std::string t(text), c(title);
-    return static_cast<int>(RunOnUiThread([&]() -> intptr_t {
-      return BoxThroughBackend(nullptr, t, c, flags);
-    }));
+    return static_cast<int>(
+        RunOnUiThread([&]() -> intptr_t { return BoxThroughBackend(nullptr, t, c, flags); }));
   }
   // The handler is removed with the backend, so there is one here unless that race is on.
   if (!S().backend) return (flags & kMbButtonMask) == kMbYesNo ? kIdNo : kIdOk;
@@ -161,7 +162,9 @@ void InstallBackend(std::unique_ptr<Backend> backend) {
   s.previousBoxHandler = SetMessageBoxHandler(BoxThroughBackend);
 }
 
-Backend* CurrentBackend() { return S().backend.get(); }
+Backend* CurrentBackend() {
+  return S().backend.get();
+}
 
 // ---- classes and creation ------------------------------------------------------------------------
 
@@ -179,7 +182,9 @@ bool RegisterWindowClass(const WindowClassDesc& desc) {
   return true;
 }
 
-bool UnregisterWindowClass(std::string_view className) { return S().classes.erase(ClassKey(className)) > 0; }
+bool UnregisterWindowClass(std::string_view className) {
+  return S().classes.erase(ClassKey(className)) > 0;
+}
 
 CursorHandle GetClassCursor(WindowHandle window) {
   NativeWindow* w = FindWindow(window);
@@ -239,8 +244,8 @@ WindowHandle CreateWindowEx(uint32_t exStyle, std::string_view className, std::s
   }
   NativeWindow* live = FindWindow(handle);
   if (!live) return nullptr;
-  SendMessage(handle, kWmSize, 0, MakeLParam(static_cast<int16_t>(live->clientWidth),
-                                             static_cast<int16_t>(live->clientHeight)));
+  SendMessage(handle, kWmSize, 0,
+              MakeLParam(static_cast<int16_t>(live->clientWidth), static_cast<int16_t>(live->clientHeight)));
   if (style & kWsVisible) ShowWindow(handle, true);
   return handle;
 }
@@ -399,7 +404,9 @@ bool GetWindowRect(WindowHandle window, Rect* rect) {
   return true;
 }
 
-Rect GetDesktopRect() { return S().backend ? S().backend->DesktopRect() : Rect{0, 0, 1024, 768}; }
+Rect GetDesktopRect() {
+  return S().backend ? S().backend->DesktopRect() : Rect{0, 0, 1024, 768};
+}
 
 bool SetWindowPos(WindowHandle window, WindowHandle insertAfter, int32_t x, int32_t y, int32_t width,
                   int32_t height, uint32_t flags) {
@@ -448,7 +455,9 @@ bool ShowWindow(WindowHandle window, bool show) {
   return was;
 }
 
-bool SetFocus(WindowHandle window) { return FindWindow(window) != nullptr; }
+bool SetFocus(WindowHandle window) {
+  return FindWindow(window) != nullptr;
+}
 
 bool ClientToScreen(WindowHandle window, Point* point) {
   if (!IsUiThread()) return OnUiThread([&] { return ClientToScreen(window, point); });
@@ -489,7 +498,9 @@ bool SetCursorPos(int32_t x, int32_t y) {
 
 // ---- messages --------------------------------------------------------------------------------------
 
-bool IsUiThread() { return !S().hasUiThread || std::this_thread::get_id() == S().uiThread; }
+bool IsUiThread() {
+  return !S().hasUiThread || std::this_thread::get_id() == S().uiThread;
+}
 
 intptr_t RunOnUiThread(const std::function<intptr_t()>& call) {
   if (IsUiThread()) return call();
@@ -564,10 +575,18 @@ bool TranslateMessage(const Message& message) {
   uint32_t held = message.modifiers & (kModShift | kModControl | kModAlt);
   WParam character = 0;
   switch (message.wParam) {
-    case kVkReturn: character = '\r'; break;
-    case kVkEscape: character = 0x1B; break;
-    case kVkBack: character = 0x08; break;
-    case kVkTab: character = '\t'; break;
+    case kVkReturn:
+      character = '\r';
+      break;
+    case kVkEscape:
+      character = 0x1B;
+      break;
+    case kVkBack:
+      character = 0x08;
+      break;
+    case kVkTab:
+      character = '\t';
+      break;
     default:
       if ((held & ~kModShift) == kModControl && message.wParam >= 'A' && message.wParam <= 'Z')
         character = message.wParam - 'A' + 1;

@@ -103,9 +103,15 @@ enum : uint16_t {
   kVkF12 = 0x7B,
 };
 
-constexpr uint16_t LoWord(uintptr_t value) { return static_cast<uint16_t>(value & 0xFFFF); }
-constexpr uint16_t HiWord(uintptr_t value) { return static_cast<uint16_t>((value >> 16) & 0xFFFF); }
-constexpr WParam MakeWParam(uint16_t low, uint16_t high) { return WParam{low} | (WParam{high} << 16); }
+constexpr uint16_t LoWord(uintptr_t value) {
+  return static_cast<uint16_t>(value & 0xFFFF);
+}
+constexpr uint16_t HiWord(uintptr_t value) {
+  return static_cast<uint16_t>((value >> 16) & 0xFFFF);
+}
+constexpr WParam MakeWParam(uint16_t low, uint16_t high) {
+  return WParam{low} | (WParam{high} << 16);
+}
 constexpr LParam MakeLParam(int16_t low, int16_t high) {
   return static_cast<LParam>(static_cast<uint32_t>(static_cast<uint16_t>(low)) |
                              (static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16));
@@ -174,8 +180,7 @@ CursorHandle SetClassCursor(WindowHandle window, CursorHandle cursor);
 // answers -1.
 WindowHandle CreateWindowEx(uint32_t exStyle, std::string_view className, std::string_view title,
                             uint32_t style, int32_t x, int32_t y, int32_t width, int32_t height,
-                            WindowHandle parent, MenuHandle menu, InstanceHandle instance,
-                            void* createParam);
+                            WindowHandle parent, MenuHandle menu, InstanceHandle instance, void* createParam);
 // Sends WM_DESTROY, then WM_NCDESTROY as the very last message; the handle is dead afterwards.
 bool DestroyWindow(WindowHandle window);
 bool IsWindow(WindowHandle window);
@@ -252,7 +257,8 @@ class FrameBuffer {
   int32_t Height() const { return height_; }
   uint32_t* Row(int32_t y) { return pixels_ + static_cast<intptr_t>(y) * width_; }
   const uint32_t* Row(int32_t y) const { return pixels_ + static_cast<intptr_t>(y) * width_; }
-  // Copies a block of pixels in, clipped to the buffer, and marks it.
+  // Copies a block of pixels in, clipped to the buffer, and marks it. `source` is the block's top row;
+  // a negative stride walks a bottom-up image.
   void Blit(int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* source,
             int32_t sourceStridePixels);
   void Fill(const Rect& rect, uint32_t color);

@@ -18,13 +18,20 @@ std::vector<std::string> g_log;
 
 std::string Name(uint32_t message) {
   switch (message) {
-    case platform::kWmNcCreate: return "NCCREATE";
-    case platform::kWmCreate: return "CREATE";
-    case platform::kWmSize: return "SIZE";
-    case platform::kWmDestroy: return "DESTROY";
-    case platform::kWmNcDestroy: return "NCDESTROY";
-    case platform::kWmUser: return "USER";
-    default: return "other";
+    case platform::kWmNcCreate:
+      return "NCCREATE";
+    case platform::kWmCreate:
+      return "CREATE";
+    case platform::kWmSize:
+      return "SIZE";
+    case platform::kWmDestroy:
+      return "DESTROY";
+    case platform::kWmNcDestroy:
+      return "NCDESTROY";
+    case platform::kWmUser:
+      return "USER";
+    default:
+      return "other";
   }
 }
 
@@ -79,10 +86,15 @@ TEST_F(WindowWrapperTest, RoutesMessagesInOrderFromCreateToNcDestroy) {
 
   std::vector<std::string> expected = {
       "before create: NCCREATE",  // no object yet: the default procedure answers
-      "OnCreate", "proc CREATE", "proc SIZE",
-      "subclass USER", "proc USER",
-      "subclass DESTROY", "proc DESTROY",
-      "subclass NCDESTROY", "proc NCDESTROY",
+      "OnCreate",
+      "proc CREATE",
+      "proc SIZE",
+      "subclass USER",
+      "proc USER",
+      "subclass DESTROY",
+      "proc DESTROY",
+      "subclass NCDESTROY",
+      "proc NCDESTROY",
   };
   EXPECT_EQ(g_log, expected);
   EXPECT_FALSE(platform::IsWindow(handle));

@@ -120,8 +120,8 @@ TEST_F(Input, RelativeMouseDoublesFastMotionAndStaysOnTheScreen) {
   struct Case {
     int dx, dy;
     int16_t x, y;
-  } cases[] = {{3, -3, 403, 297}, {5, -5, 413, 287}, {4, 0, 417, 287}, {-6, 2, 405, 289},
-               {5000, 5000, 799, 599}, {-5000, -5000, 0, 0}};
+  } cases[] = {{3, -3, 403, 297}, {5, -5, 413, 287},      {4, 0, 417, 287},
+               {-6, 2, 405, 289}, {5000, 5000, 799, 599}, {-5000, -5000, 0, 0}};
   for (const Case& c : cases) {
     session_.MoveRelative(c.dx, c.dy);
     Input_Poll();

@@ -78,8 +78,8 @@ TEST(CursorFile, PalettedAndTrueColourImages) {
     std::string row;  // one pixel, padded to 4 bytes
     uint32_t expected;
   } cases[] = {
-      {4, std::string("\x10\0\0\0", 4), 0xFF00FF00},   // index 1 in the high nibble
-      {8, std::string("\x01\0\0\0", 4), 0xFF00FF00},   // index 1
+      {4, std::string("\x10\0\0\0", 4), 0xFF00FF00},       // index 1 in the high nibble
+      {8, std::string("\x01\0\0\0", 4), 0xFF00FF00},       // index 1
       {24, std::string("\x30\x20\x10\0", 4), 0xFF102030},  // B, G, R
   };
   for (const Case& c : cases) {
@@ -139,7 +139,8 @@ TEST(CursorFile, BrokenFilesAreRefused) {
 TEST(CursorFile, AMissingFileGivesNoCursor) {
   EXPECT_EQ(platform::LoadCursorFromFile("no-such-cursor.cur"), nullptr);
   std::string path = ::testing::TempDir() + "cursor0.cur";
-  std::ofstream(path, std::ios::binary) << CursorFile(DibHeader(1, 1, 32, 0) + std::string(8, '\0'), 1, 1, 0, 0);
+  std::ofstream(path, std::ios::binary)
+      << CursorFile(DibHeader(1, 1, 32, 0) + std::string(8, '\0'), 1, 1, 0, 0);
   platform::CursorHandle cursor = platform::LoadCursorFromFile(path);
   ASSERT_NE(cursor, nullptr);
   EXPECT_NE(platform::GetCursorImage(cursor), nullptr);

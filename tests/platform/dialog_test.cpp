@@ -74,7 +74,8 @@ TEST_F(Dialogs, ListBoxSelectionAndDoubleClickNotify) {
     d.DoubleClick(kList, 0);
   });
   EXPECT_EQ(DialogBoxParam(nullptr, 110, nullptr, ListProc, 0), 100);
-  EXPECT_EQ(g_notes, (std::vector<Note>{{kList, kLbnSelChange}, {kList, kLbnSelChange}, {kList, kLbnDblClk}}));
+  EXPECT_EQ(g_notes,
+            (std::vector<Note>{{kList, kLbnSelChange}, {kList, kLbnSelChange}, {kList, kLbnDblClk}}));
 }
 
 TEST_F(Dialogs, EditsKeepTheirLimitAndNumberStyleAndReportFocus) {
@@ -86,8 +87,8 @@ TEST_F(Dialogs, EditsKeepTheirLimitAndNumberStyleAndReportFocus) {
     d.Click(kIdButtonOk);
   });
   EXPECT_EQ(DialogBoxParam(nullptr, 110, nullptr, ListProc, 0), 1);
-  std::vector<Note> expected = {{kEdit, kEnSetFocus}, {kEdit, kEnChange}, {kEdit, kEnKillFocus},
-                                {kNumber, kEnSetFocus}, {kNumber, kEnChange}, {kNumber, kEnKillFocus},
+  std::vector<Note> expected = {{kEdit, kEnSetFocus},     {kEdit, kEnChange},   {kEdit, kEnKillFocus},
+                                {kNumber, kEnSetFocus},   {kNumber, kEnChange}, {kNumber, kEnKillFocus},
                                 {kIdButtonOk, kBnClicked}};
   // The list had the focus first; only edits hear focus changes.
   EXPECT_EQ(g_notes, expected);

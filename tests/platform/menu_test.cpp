@@ -38,7 +38,7 @@ TEST(MenuModel, ItemsByIdThroughThePopups) {
   EXPECT_EQ(GetMenuState(menu, 40019, kMfByCommand) & kMfChecked, kMfChecked);
 
   EXPECT_EQ(CheckMenuItem(menu, 40015, kMfUnchecked), kMfChecked);  // previous state comes back
-  EXPECT_EQ(GetMenuState(menu, 40015, kMfByCommand), 0u);            // enabled and unchecked
+  EXPECT_EQ(GetMenuState(menu, 40015, kMfByCommand), 0u);           // enabled and unchecked
 
   EXPECT_EQ(GetMenuState(menu, 40012, kMfByCommand), kMfGrayed);
   EXPECT_EQ(EnableMenuItem(menu, 40012, kMfEnabled), kMfGrayed);

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -39,7 +40,9 @@ using namespace platform;
 constexpr uint32_t kPicture = 0xFF2050A0;
 constexpr uint32_t kStripe = 0xFFE0C040;
 
-LResult Plain(WindowHandle w, uint32_t m, WParam wp, LParam lp) { return DefWindowProcedure(w, m, wp, lp); }
+LResult Plain(WindowHandle w, uint32_t m, WParam wp, LParam lp) {
+  return DefWindowProcedure(w, m, wp, lp);
+}
 
 MenuHandle JapaneseMenu() {
   auto text = [](const char* utf8) { return Utf8ToCp932(utf8); };
@@ -146,8 +149,9 @@ TEST(SdlBackend, MenuBarDialogAndPictureInThePresentedFrame) {
   Rect outer = AdjustWindowRect(picture, kWsCaption, true);
   MenuHandle menu = JapaneseMenu();
   std::optional<LibrarySetUp> quiet(std::in_place);
-  WindowHandle window = CreateWindowEx(0, "VELDRAN", "VELDRAN", kWsVisible | kWsCaption, outer.left, outer.top,
-                                       outer.Width(), outer.Height(), nullptr, menu, nullptr, nullptr);
+  WindowHandle window =
+      CreateWindowEx(0, "VELDRAN", "VELDRAN", kWsVisible | kWsCaption, outer.left, outer.top, outer.Width(),
+                     outer.Height(), nullptr, menu, nullptr, nullptr);
   quiet.reset();
   ASSERT_NE(window, nullptr);
   Rect client;
@@ -214,7 +218,8 @@ TEST(SdlBackend, MenuBarDialogAndPictureInThePresentedFrame) {
   sdl::Capture full = sdl::LastPresentedFrame();
   ASSERT_GT(full.width, 0);
   PictureLayout layout = FitPicture(800, 600, full.width, full.height);
-  Region fitted = Survey(full, layout.x + 20, layout.y + 2, layout.x + layout.width - 20, layout.y + layout.height);
+  Region fitted =
+      Survey(full, layout.x + 20, layout.y + 2, layout.x + layout.width - 20, layout.y + layout.height);
   EXPECT_EQ(fitted.pictureColour, fitted.total);
   if (layout.x > 0) {
     EXPECT_EQ(Survey(full, 0, 0, layout.x, full.height).pictureColour, 0);
@@ -241,7 +246,7 @@ intptr_t NumberProc(WindowHandle dialog, uint32_t message, WParam wParam, LParam
   return 0;
 }
 
-TEST(SdlBackend, TypingIntoANumberEditKeepsDigitsWithinTheLimit) {
+TEST(SdlBackend, AModalFiltersTypingHoldsTheCloseAndDropsItsKeys) {
   std::string typed;
   sdl::Options options;
   options.onModalFrame = [&](WindowHandle modal, int frame) {
@@ -251,6 +256,15 @@ TEST(SdlBackend, TypingIntoANumberEditKeepsDigitsWithinTheLimit) {
       e.text.windowID = 1;
       std::strcpy(e.text.text, "12a34");
       SDL_PushEvent(&e);
+      // A close request and an accelerator's keys while the modal runs.
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+      SDL_Event key{};
+      key.type = SDL_KEYDOWN;
+      key.key.windowID = 1;
+      key.key.keysym.scancode = SDL_SCANCODE_F10;
+      SDL_PushEvent(&key);
     }
     if (frame == 8) {
       typed = GetDlgItemText(modal, 1026, 100);
@@ -278,6 +292,16 @@ TEST(SdlBackend, TypingIntoANumberEditKeepsDigitsWithinTheLimit) {
   RegisterDialogTemplate(111, t);
   EXPECT_EQ(DialogBoxParam(nullptr, 111, window, NumberProc, 0), 2);
   EXPECT_EQ(typed, "123");
+  // The close waited for the modal to return; the keys pressed in it are gone.
+  std::vector<uint32_t> after;
+  Message m;
+  while (PeekMessage(&m, true))
+    if (m.message != kWmPaint)
+      after.push_back(m.message);
+    else
+      BeginPaint(m.window, nullptr);
+  EXPECT_EQ(std::count(after.begin(), after.end(), kWmClose), 1);
+  EXPECT_EQ(std::count(after.begin(), after.end(), kWmSysKeyDown), 0);
   DestroyWindow(window);
   UnregisterWindowClass("TYPING");
   sdl::Stop();
@@ -287,7 +311,8 @@ TEST(SdlBackend, TypingIntoANumberEditKeepsDigitsWithinTheLimit) {
 // presses that count for the picture only when they start on it.
 std::vector<Message> g_messages;
 LResult Keep(WindowHandle w, uint32_t m, WParam wp, LParam lp) {
-  if (m == kWmKeyDown || m == kWmSysKeyDown || m == kWmChar || m == kWmCommand) g_messages.push_back({w, m, wp, lp, 0});
+  if (m == kWmKeyDown || m == kWmSysKeyDown || m == kWmChar || m == kWmCommand)
+    g_messages.push_back({w, m, wp, lp, 0});
   return DefWindowProcedure(w, m, wp, lp);
 }
 

@@ -128,7 +128,9 @@ TEST_F(Windows, ReleasingTheFrameBufferPresentsTheMarkedRectangle) {
   ASSERT_EQ(fb->Height(), 600);
   std::vector<uint32_t> block(16 * 8, 0xFF112233);
   fb->Blit(32, 8, 16, 8, block.data(), 16);
-  fb->Blit(790, 590, 16, 8, block.data(), 16);  // clipped at the corner
+  fb->Blit(790, 590, 16, 8, block.data(), 16);      // clipped at the corner
+  uint32_t bottomUp[2] = {0xFF000002, 0xFF000001};  // rows stored bottom row first
+  fb->Blit(100, 100, 1, 2, bottomUp + 1, -1);
   int before = session_.PresentCount();
   ReleaseDC(window_, fb);
   EXPECT_EQ(session_.PresentCount(), before + 1);
@@ -138,6 +140,8 @@ TEST_F(Windows, ReleasingTheFrameBufferPresentsTheMarkedRectangle) {
   EXPECT_EQ(frame[8 * 800 + 32], 0xFF112233u);
   EXPECT_EQ(frame[597 * 800 + 799], 0xFF112233u);
   EXPECT_EQ(frame[0], 0xFF000000u);
+  EXPECT_EQ(frame[100 * 800 + 100], 0xFF000001u);
+  EXPECT_EQ(frame[101 * 800 + 100], 0xFF000002u);
 }
 
 TEST_F(Windows, FullScreenSwitchRestoresThePositionAndFailsCleanly) {
