@@ -104,6 +104,11 @@ class DibSurface {
   void NormalizeRect(Rect* out, const Rect* in) const;
   TextFont* SetFont(TextFont* font);
   uint32_t SetAntialias(uint32_t flag);
+  // Text (text_render.cpp): the box of a text in the surface's font, and the text drawn through the
+  // shared 8 bpp work surface as a coverage mask, with its box's top-left at (x, y), cut to `clip`.
+  bool MeasureText(const char* text, Rect* out);
+  bool DrawText(int32_t x, int32_t y, const Rect* clip, const char* text, const BlitParams* params);
+  bool DrawTextColor(int32_t x, int32_t y, const Rect* clip, const char* text, Color32 color);
 
   bool Blt(const Rect* dstRect, DibSurface* src, const Rect* srcRect, const BlitParams* params);
   void BltAt(int32_t x, int32_t y, DibSurface* src, const Rect* srcRect, const BlitParams* params);

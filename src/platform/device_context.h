@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
+
+#include "platform/font.h"
 
 namespace platform {
 
@@ -38,10 +41,42 @@ class DeviceContext {
   // Drawing is immediate, so there is nothing to wait for before the pixels are read directly.
   void Flush() {}
 
+  // Text (device_context_text.cpp). Colours are 0x00BBGGRR; at 8 bpp they become the nearest entry
+  // of the grey table, at 32 bpp B, G, R and a zero fourth byte. The font is not owned.
+  enum : int32_t { kTransparent = 1, kOpaque = 2 };
+  enum : uint32_t { kEtoOpaque = 0x2, kEtoClipped = 0x4 };
+  Font* SelectFont(Font* font);
+  uint32_t SetTextColor(uint32_t colorRef);
+  uint32_t SetBkColor(uint32_t colorRef);
+  int32_t SetBkMode(int32_t mode);
+  // kEtoOpaque fills `rect` with the background colour first; kEtoClipped keeps the text inside it.
+  // In opaque mode the text's own cell is filled with the background as well.
+  bool ExtTextOut(int32_t x, int32_t y, uint32_t options, const PixelRect* rect, std::string_view text);
+  bool GetTextExtentPoint32(std::string_view text, TextExtent* size);
+  bool GetTextMetrics(TextMetrics* metrics);
+
+  // Told of every rectangle a copy into this context changed (a window's context marks its frame
+  // buffer for upload this way).
+  using ChangeListener = void (*)(void* listenerData, const PixelRect& changed);
+  void SetChangeListener(ChangeListener listener, void* listenerData) {
+    listener_ = listener;
+    listenerData_ = listenerData;
+  }
+  void NoteChanged(const PixelRect& changed) {
+    if (listener_) listener_(listenerData_, changed);
+  }
+
  private:
   DeviceContext() = default;
+  GlyphTarget GlyphTargetOf() const;
 
   DcPixelBuffer buffer_;
+  Font* font_ = nullptr;
+  uint32_t textColor_ = 0x000000;
+  uint32_t bkColor_ = 0xFFFFFF;
+  int32_t bkMode_ = kOpaque;
+  ChangeListener listener_ = nullptr;
+  void* listenerData_ = nullptr;
 };
 
 }  // namespace platform
