@@ -259,7 +259,7 @@ const void* Archive::GetCurrentEntry() {
 int32_t Archive::Extract(const char* name, const char* outPath) {
   int32_t index = name ? FindEntry(directory_, entryCount_, PadQuery(name).c_str()) : -1;
   if (index < 0) return 1;
-  int out = resource::CreateForWriting(outPath);
+  int out = resource::CreateForWriting(outPath, file_);
   if (out < 0) return 2;
   Fields fields = FieldsAt(index);
   uint64_t offset = static_cast<uint64_t>(fields.sector) * kSectorSize;
@@ -355,7 +355,7 @@ bool Archive::InflateEntry(uint64_t offset, const Fields& fields, uint8_t* desti
 int32_t Archive::ExtractZlib(const std::string& padded, const char* outPath) {
   int32_t index = FindEntry(directory_, entryCount_, padded.c_str());
   if (index < 0) return 1;
-  int out = resource::CreateForWriting(outPath);
+  int out = resource::CreateForWriting(outPath, file_);
   if (out < 0) return 2;
   Fields fields = FieldsAt(index);
   uint64_t offset = static_cast<uint64_t>(fields.sector) * kSectorSize;

@@ -100,7 +100,7 @@ int32_t ArchiveFolder::Extract(const char* name, const char* outPath) {
   if (!open_ || !name) return 1;
   int input = resource::OpenForReading(EntryPath(name));
   if (input < 0) return 1;
-  int out = resource::CreateForWriting(outPath);
+  int out = resource::CreateForWriting(outPath, input);
   if (out < 0) {
     resource::CloseHandle(input);
     return 2;

@@ -113,6 +113,15 @@ TEST_P(AnySource, ExtractWritesTheEntry) {
   EXPECT_EQ(ArchiveExtract(source_, "ten.txt", (dir_ / "missing/ten.out").c_str()), 2);
 }
 
+TEST_P(AnySource, ExtractOntoTheFileBeingReadIsRefused) {
+  // The output would be emptied before the copy: the entry (or the whole archive) would be lost.
+  std::string own = GetParam() == 0 ? dir_ / "data/ten.txt" : dir_ / "a.kva";
+  std::string before = testsupport::ReadBytes(own);
+  EXPECT_EQ(ArchiveExtract(source_, "ten.txt", own.c_str()), 2);
+  EXPECT_EQ(testsupport::ReadBytes(own), before);
+  EXPECT_EQ(Load("ten.txt"), "0123456789");
+}
+
 TEST_P(AnySource, StreamReadSeekTell) {
   for (const char* name : {"music/voice.ogg", "music/packed.wav"}) {
     std::string expected = Load(name);
