@@ -225,6 +225,7 @@ class ArchiveFolder : public Archive {
 
   bool open_ = false;
   std::string folder_;
+  std::string entry_;  // the name the open file was opened by, for debug lines
 };
 
 Archive* Archive3_Create();
