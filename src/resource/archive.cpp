@@ -259,7 +259,7 @@ const void* Archive::GetCurrentEntry() {
 int32_t Archive::Extract(const char* name, const char* outPath) {
   int32_t index = name ? FindEntry(directory_, entryCount_, PadQuery(name).c_str()) : -1;
   if (index < 0) return 1;
-  int out = resource::CreateForWriting(outPath);
+  int out = resource::CreateForWriting(outPath, file_);
   if (out < 0) return 2;
   Fields fields = FieldsAt(index);
   uint64_t offset = static_cast<uint64_t>(fields.sector) * kSectorSize;
@@ -355,7 +355,7 @@ bool Archive::InflateEntry(uint64_t offset, const Fields& fields, uint8_t* desti
 int32_t Archive::ExtractZlib(const std::string& padded, const char* outPath) {
   int32_t index = FindEntry(directory_, entryCount_, padded.c_str());
   if (index < 0) return 1;
-  int out = resource::CreateForWriting(outPath);
+  int out = resource::CreateForWriting(outPath, file_);
   if (out < 0) return 2;
   Fields fields = FieldsAt(index);
   uint64_t offset = static_cast<uint64_t>(fields.sector) * kSectorSize;
@@ -470,36 +470,17 @@ int32_t Archive4::FindEntry(const void*, uint32_t, const char* name) {
 int32_t Archive5::Open(const char* path) {
   std::vector<uint8_t> bytes;
   if (!OpenFile(path, 1051, sizeof(ArchiveEntry5), bytes, nullptr)) return 0;
-  ParsePaddedRecords<ArchiveEntry5, 20>(bytes, records5_);
-  directory_ = records5_.data();
+  ParsePaddedRecords<ArchiveEntry5, 20>(bytes, entries_);
+  directory_ = entries_.data();
   return 1;
 }
 
-void Archive5::Close() {
-  Archive3::Close();
-  records5_.clear();
-  records5_.shrink_to_fit();
-}
-
-Archive::Fields Archive5::FieldsAt(int32_t index) const {
-  return FieldsOf(&records5_[index]);
-}
-const void* Archive5::RecordAt(int32_t index) const {
-  return &records5_[index];
-}
-Archive::Fields Archive5::FieldsOf(const void* record) const {
-  return FieldsOfRecord<ArchiveEntry5>(record);
-}
 std::string Archive5::RecordName(const void* record) const {
   return SpaceTrimmed(static_cast<const ArchiveEntry5*>(record)->name, 20);
 }
 
 bool Archive5::NameMatches(int32_t index, const std::string& component, bool folderPart) const {
-  return PaddedRecordMatches(records5_[index].name, 20, component, folderPart);
-}
-
-int32_t Archive5::Extract(const char* name, const char* outPath) {
-  return name ? ExtractZlib(name, outPath) : 1;
+  return PaddedRecordMatches(entries_[index].name, 20, component, folderPart);
 }
 
 // ---- Version 6: 16-byte records and a name table ----
@@ -507,31 +488,19 @@ int32_t Archive5::Extract(const char* name, const char* outPath) {
 int32_t Archive6::Open(const char* path) {
   std::vector<uint8_t> bytes;
   if (!OpenFile(path, 1459, sizeof(ArchiveEntry6), bytes, &names_)) return 0;
-  records6_.resize(entryCount_);
+  entries_.resize(entryCount_);
   for (uint32_t i = 0; i < entryCount_; ++i) {
     const uint8_t* p = bytes.data() + i * sizeof(ArchiveEntry6);
-    records6_[i] = {Le32(p), Le32(p + 4), Le32(p + 8), Le32(p + 12)};
+    entries_[i] = {Le32(p), Le32(p + 4), Le32(p + 8), Le32(p + 12)};
   }
-  directory_ = records6_.data();
+  directory_ = entries_.data();
   return 1;
 }
 
 void Archive6::Close() {
-  Archive3::Close();
-  records6_.clear();
-  records6_.shrink_to_fit();
+  ArchiveRecords::Close();
   names_.clear();
   names_.shrink_to_fit();
-}
-
-Archive::Fields Archive6::FieldsAt(int32_t index) const {
-  return FieldsOf(&records6_[index]);
-}
-const void* Archive6::RecordAt(int32_t index) const {
-  return &records6_[index];
-}
-Archive::Fields Archive6::FieldsOf(const void* record) const {
-  return FieldsOfRecord<ArchiveEntry6>(record);
 }
 
 std::string Archive6::RecordName(const void* record) const {
@@ -542,14 +511,10 @@ std::string Archive6::RecordName(const void* record) const {
 
 bool Archive6::NameMatches(int32_t index, const std::string& component, bool) const {
   // A name offset outside the table names nothing; a name without its NUL ends with the table.
-  uint32_t offset = records6_[index].nameOffset & 0x7FFFFFFF;
+  uint32_t offset = entries_[index].nameOffset & 0x7FFFFFFF;
   if (offset >= names_.size()) return false;
   const char* name = names_.data() + offset;
   return WholeNameEquals(name, strnlen(name, names_.size() - offset), component);
-}
-
-int32_t Archive6::Extract(const char* name, const char* outPath) {
-  return name ? ExtractZlib(name, outPath) : 1;
 }
 
 // ---- Factories ----

@@ -150,40 +150,50 @@ class Archive4 : public Archive3 {
   std::string PadQuery(const char* name) const override { return name; }
 };
 
-class Archive5 : public Archive4 {
+// The record storage of versions 5 and 6, whose records are not the 24-byte ones of versions 3
+// and 4.
+template <class Record>
+class ArchiveRecords : public Archive4 {
+ public:
+  void Close() override {
+    Archive3::Close();
+    entries_.clear();
+    entries_.shrink_to_fit();
+  }
+  int32_t Extract(const char* name, const char* outPath) override {
+    return name ? ExtractZlib(name, outPath) : 1;
+  }
+
+ protected:
+  Fields FieldsAt(int32_t index) const override { return FieldsOfRecord<Record>(&entries_[index]); }
+  const void* RecordAt(int32_t index) const override { return &entries_[index]; }
+  Fields FieldsOf(const void* record) const override { return FieldsOfRecord<Record>(record); }
+
+  std::vector<Record> entries_;
+};
+
+class Archive5 : public ArchiveRecords<ArchiveEntry5> {
  public:
   int32_t Open(const char* path) override;
-  void Close() override;
-  int32_t Extract(const char* name, const char* outPath) override;
 
  protected:
   const char* InflateErrorFormat() const override { return "Archive5::ReadDecode: inflate error '%s'."; }
   int32_t InflateErrorLine() const override { return 1293; }
-  Fields FieldsAt(int32_t index) const override;
-  const void* RecordAt(int32_t index) const override;
-  Fields FieldsOf(const void* record) const override;
   bool NameMatches(int32_t index, const std::string& component, bool folderPart) const override;
   std::string RecordName(const void* record) const override;
-
-  std::vector<ArchiveEntry5> records5_;
 };
 
-class Archive6 : public Archive4 {
+class Archive6 : public ArchiveRecords<ArchiveEntry6> {
  public:
   int32_t Open(const char* path) override;
   void Close() override;
-  int32_t Extract(const char* name, const char* outPath) override;
 
  protected:
   const char* InflateErrorFormat() const override { return "Archive6::ReadDecode: inflate error '%s'."; }
   int32_t InflateErrorLine() const override { return 1697; }
-  Fields FieldsAt(int32_t index) const override;
-  const void* RecordAt(int32_t index) const override;
-  Fields FieldsOf(const void* record) const override;
   bool NameMatches(int32_t index, const std::string& component, bool folderPart) const override;
   std::string RecordName(const void* record) const override;
 
-  std::vector<ArchiveEntry6> records6_;
   std::vector<char> names_;
 };
 
@@ -215,6 +225,7 @@ class ArchiveFolder : public Archive {
 
   bool open_ = false;
   std::string folder_;
+  std::string entry_;  // the name the open file was opened by, for debug lines
 };
 
 Archive* Archive3_Create();

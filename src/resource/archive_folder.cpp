@@ -36,6 +36,7 @@ int32_t ArchiveFolder::OpenEntry(const char* name) {
   CloseEntry();
   if (!open_ || !name) return 0;
   file_ = resource::OpenForReading(EntryPath(name));
+  if (file_ >= 0) entry_ = name;
   return file_ >= 0;
 }
 
@@ -43,6 +44,7 @@ void ArchiveFolder::CloseEntry() {
   resource::CloseHandle(file_);
   file_ = resource::kInvalidHandle;
   position_ = 0;
+  entry_.clear();
 }
 
 uint32_t ArchiveFolder::GetStoredSize() {
@@ -50,7 +52,8 @@ uint32_t ArchiveFolder::GetStoredSize() {
   if (size == UINT64_MAX) return 0;
   if (size > resource::kMaxFileSize) {
     // Sizes are 32-bit everywhere the size of an entry goes; such a file is no usable entry.
-    DebugPrintf("ArchiveFolder: a file in '%s' is 4 GiB or larger and is not read.\n", folder_.c_str());
+    DebugPrintf("ArchiveFolder: '%s' in '%s' is 4 GiB or larger and is not read.\n", entry_.c_str(),
+                folder_.c_str());
     return 0;
   }
   return static_cast<uint32_t>(size);
@@ -73,8 +76,8 @@ void* ArchiveFolder::ReadEntryRaw(const void*, void* buffer, uint32_t count, uin
   position_ = got;
   if (got < n) {
     std::memset(static_cast<uint8_t*>(buffer) + got, 0, n - got);
-    DebugPrintf("ArchiveFolder::ReadEntryRaw: a file in '%s' is cut short; the missing bytes read as zero.\n",
-                folder_.c_str());
+    DebugPrintf("ArchiveFolder::ReadEntryRaw: '%s' in '%s' is cut short; the missing bytes read as zero.\n",
+                entry_.c_str(), folder_.c_str());
   }
   return buffer;
 }
@@ -100,7 +103,7 @@ int32_t ArchiveFolder::Extract(const char* name, const char* outPath) {
   if (!open_ || !name) return 1;
   int input = resource::OpenForReading(EntryPath(name));
   if (input < 0) return 1;
-  int out = resource::CreateForWriting(outPath);
+  int out = resource::CreateForWriting(outPath, input);
   if (out < 0) {
     resource::CloseHandle(input);
     return 2;

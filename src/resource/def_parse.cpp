@@ -31,6 +31,17 @@ bool EqualsIgnoringAsciiCase(const std::string& a, const char* b) {
 
 }  // namespace
 
+DEFELEM::~DEFELEM() {
+  // Freed without recursion, for the same reason the parser keeps its open arrays on a list.
+  std::vector<std::unique_ptr<DEFELEM>> pending = std::move(children);
+  while (!pending.empty()) {
+    std::unique_ptr<DEFELEM> element = std::move(pending.back());
+    pending.pop_back();
+    for (auto& child : element->children) pending.push_back(std::move(child));
+    element->children.clear();
+  }
+}
+
 DEFELEM* DEFELEM::GetName(const char* wanted) {
   for (auto& child : children) {
     if (!child->name.empty() && EqualsIgnoringAsciiCase(child->name, wanted)) return child.get();
@@ -95,34 +106,50 @@ void DefParse::ParseSection() {
   for (int c = SkipBlanks(); c != 0 && !IsBlank(c); c = GetChar()) section->text += static_cast<char>(c);
   DEFELEM& target = *section;
   sections_.push_back(std::move(section));
-  for (int c = SkipBlanks(); c != ']' && c != 0; c = SkipBlanks()) {
-    PushBack(c);
-    if (auto element = ParseElement()) target.children.push_back(std::move(element));
+  ParseElements(target);
+}
+
+void DefParse::ParseElements(DEFELEM& section) {
+  // The arrays still open, innermost last. They are kept here rather than on the call stack, so a
+  // damaged file nesting braces without end cannot exhaust the stack.
+  std::vector<DEFELEM*> open{&section};
+  for (;;) {
+    int c = SkipBlanks();
+    if (c == 0) return;
+    if (c == (open.size() == 1 ? ']' : '}')) {
+      open.pop_back();
+      if (open.empty()) return;
+      continue;
+    }
+    std::string name;
+    if (IsLetter(c)) {
+      do {
+        name += static_cast<char>(c);
+        c = GetChar();
+      } while (IsLetter(c) || IsDigit(c) || c == '_' || c == '-');
+      PushBack(c);
+      c = SkipBlanks();
+      if (c == '=') c = SkipBlanks();
+    }
+    std::unique_ptr<DEFELEM> element;
+    if (c == '{') {
+      element = std::make_unique<DEFELEM>();
+      element->flags = DEFELEM::kArray;
+    } else {
+      element = ParseScalar(c);
+      if (!element) continue;  // nothing starts with `c`: the element is dropped, `c` consumed
+    }
+    element->name = std::move(name);
+    DEFELEM* added = element.get();
+    open.back()->children.push_back(std::move(element));
+    if (added->flags == DEFELEM::kArray) open.push_back(added);
   }
 }
 
-std::unique_ptr<DEFELEM> DefParse::ParseElement() {
-  int c = SkipBlanks();
-  if (!IsLetter(c)) return ParseValue(c);
-  std::string name;
-  do {
-    name += static_cast<char>(c);
-    c = GetChar();
-  } while (IsLetter(c) || IsDigit(c) || c == '_' || c == '-');
-  PushBack(c);
-  c = SkipBlanks();
-  if (c == '=') c = SkipBlanks();
-  auto element = ParseValue(c);
-  if (element) element->name = std::move(name);
-  return element;
-}
-
-// A value starting with `c`; null (with `c` consumed) when `c` starts none.
-std::unique_ptr<DEFELEM> DefParse::ParseValue(int c) {
+// A string or an integer starting with `c`; null when `c` starts neither.
+std::unique_ptr<DEFELEM> DefParse::ParseScalar(int c) {
   auto element = std::make_unique<DEFELEM>();
-  if (c == '{') {
-    ParseArray(*element);
-  } else if (IsQuote(c)) {
+  if (IsQuote(c)) {
     ParseString(c, *element);
   } else if (IsDigit(c) || c == '-') {
     ParseInteger(c, *element);
@@ -130,14 +157,6 @@ std::unique_ptr<DEFELEM> DefParse::ParseValue(int c) {
     return nullptr;
   }
   return element;
-}
-
-void DefParse::ParseArray(DEFELEM& array) {
-  array.flags = DEFELEM::kArray;
-  for (int c = SkipBlanks(); c != '}' && c != 0; c = SkipBlanks()) {
-    PushBack(c);
-    if (auto element = ParseElement()) array.children.push_back(std::move(element));
-  }
 }
 
 void DefParse::ParseString(int quote, DEFELEM& element) {

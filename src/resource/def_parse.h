@@ -19,6 +19,11 @@ struct DEFELEM {
   std::string text;                                // a string's text, or a section's name
   std::vector<std::unique_ptr<DEFELEM>> children;  // in file order
 
+  DEFELEM() = default;
+  ~DEFELEM();
+  DEFELEM(const DEFELEM&) = delete;
+  DEFELEM& operator=(const DEFELEM&) = delete;
+
   // The first named child called `name` (ASCII case ignored); throws when there is none.
   DEFELEM* GetName(const char* name);
   // The child at `index`, 0 being the first; throws outside 0 to count - 1.
@@ -40,9 +45,9 @@ class DefParse {
   void PushBack(int c) { pushed_ = c; }
   int SkipBlanks();
   void ParseSection();
-  std::unique_ptr<DEFELEM> ParseElement();
-  std::unique_ptr<DEFELEM> ParseValue(int c);
-  void ParseArray(DEFELEM& array);
+  // The elements of a section up to its ']', arrays (nested to any depth) included.
+  void ParseElements(DEFELEM& section);
+  std::unique_ptr<DEFELEM> ParseScalar(int c);
   void ParseString(int quote, DEFELEM& element);
   void ParseInteger(int c, DEFELEM& element);
 

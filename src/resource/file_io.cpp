@@ -25,10 +25,19 @@ int OpenForReading(std::string_view path) {
   return fd;
 }
 
-int CreateForWriting(std::string_view path) {
+int CreateForWriting(std::string_view path, int reading) {
   std::string resolved = platform::ResolvePath(path);
-  int fd = open(resolved.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  return fd < 0 ? kInvalidHandle : fd;
+  // Emptied only once it is known not to be the file being read.
+  int fd = open(resolved.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return kInvalidHandle;
+  struct stat target, source;
+  bool same = reading >= 0 && fstat(fd, &target) == 0 && fstat(reading, &source) == 0 &&
+              target.st_dev == source.st_dev && target.st_ino == source.st_ino;
+  if (same || ftruncate(fd, 0) != 0) {
+    close(fd);
+    return kInvalidHandle;
+  }
+  return fd;
 }
 
 void CloseHandle(int handle) {

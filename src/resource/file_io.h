@@ -13,8 +13,9 @@ inline constexpr int kInvalidHandle = -1;
 // Opens an existing file for reading; kInvalidHandle when it cannot.
 int OpenForReading(std::string_view path);
 
-// Creates (or empties) a file for reading and writing; kInvalidHandle when it cannot.
-int CreateForWriting(std::string_view path);
+// Creates (or empties) a file for reading and writing; kInvalidHandle when it cannot, or when the
+// path names the file open as `reading` (emptying it would destroy what is about to be copied).
+int CreateForWriting(std::string_view path, int reading = kInvalidHandle);
 
 void CloseHandle(int handle);
 

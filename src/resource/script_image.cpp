@@ -1,7 +1,9 @@
 #include "resource/script_image.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "gfx/dib_surface.h"
@@ -41,12 +43,17 @@ bool EqualsIgnoringAsciiCase(const std::string& a, const char* b) {
 }
 
 MallocPtr<uint8_t> LoadBytes(Archive* source, const char* name, uint32_t* size, size_t lead = 0) {
-  // `lead` spare bytes before the data let a caller align what follows a file header.
-  uint32_t length = ArchiveOpenEntry(source, name);
-  ArchiveCloseEntry(source);
-  MallocPtr<uint8_t> block(static_cast<uint8_t*>(std::malloc(lead + (length ? length : 1))));
-  if (!block) throw std::bad_alloc();
-  ArchiveLoadEntry(source, name, block.get() + lead, size);
+  // The loader sizes the block itself: a loose file that grows between a size query and the read
+  // must not overrun a block sized beforehand.
+  MallocPtr<uint8_t> block(static_cast<uint8_t*>(ArchiveLoadEntry(source, name, nullptr, size)));
+  if (lead) {
+    // `lead` spare bytes before the data let a caller align what follows a file header.
+    auto* grown = static_cast<uint8_t*>(std::realloc(block.get(), *size + lead));
+    if (!grown) throw std::bad_alloc();
+    static_cast<void>(block.release());
+    block.reset(grown);
+    std::memmove(grown + lead, grown, *size);
+  }
   return block;
 }
 

@@ -60,6 +60,24 @@ TEST(DefParseTree, Table) {
   for (const Case& c : cases) EXPECT_EQ(Parse(c.text), c.tree) << c.text;
 }
 
+TEST(DefParseTree, DeepNestingNeitherOverflowsTheStackNorLosesElements) {
+  // A damaged file may open braces without end; parsing and freeing such a tree must not recurse.
+  constexpr int kDepth = 1000000;
+  std::string text = "[A x=" + std::string(kDepth, '{') + "7" + std::string(kDepth, '}') + " y=2 ] [B " +
+                     std::string(kDepth, '{');
+  DefParse parser;
+  parser.Parse(text.c_str());
+  DEFELEM* section = parser.GetSection("A");
+  EXPECT_EQ(section->GetName("y")->value, 2);
+  DEFELEM* element = section->GetName("x");
+  for (int depth = 1; depth < kDepth; ++depth) {
+    ASSERT_EQ(element->GetCount(), 1) << depth;
+    element = element->GetArray(0);
+  }
+  EXPECT_EQ(element->GetArray(0)->value, 7);
+  EXPECT_EQ(parser.GetSection("B")->GetCount(), 1);
+}
+
 TEST(DefParseLookup, FindsByNameIgnoringCaseAndThrowsExactMessages) {
   DefParse parser;
   parser.Parse("[ANIM anim=1 ANIM_TEX={\"a\" \"b\"} ] [anim second=2 ]");

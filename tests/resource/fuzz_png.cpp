@@ -1,10 +1,11 @@
-// PNG data of any bytes through PngToDib; the error box is answered at once.
+// PNG data of any bytes through PngToDib and into a surface; the error box is answered at once.
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "fuzz_image_limits.h"
+#include "gfx/dib_surface.h"
 #include "platform/debug_output.h"
 #include "platform/message_box.h"
 #include "resource/image_decode.h"
@@ -57,6 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint64_t height = uint64_t{data[20]} << 24 | data[21] << 16 | data[22] << 8 | data[23];
     if (width * height > kFuzzMaxPixels) return 0;
   }
-  PngToDib(data, static_cast<uint32_t>(size));
+  // Into a surface as the picture loader does, so the block must hold what its header describes.
+  if (DibBlock dib = PngToDib(data, static_cast<uint32_t>(size))) {
+    DibSurface surface(32);
+    surface.CreateFromDib(reinterpret_cast<const BitmapInfo*>(dib.get()), DibGetBits(dib.get()));
+  }
   return 0;
 }

@@ -1,4 +1,4 @@
-// TIFF data of any bytes through TiffToDib.
+// TIFF data of any bytes through TiffToDib and into a surface.
 #include <tiffio.h>
 
 #include <cstdint>
@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fuzz_image_limits.h"
+#include "gfx/dib_surface.h"
 #include "resource/image_decode.h"
 #include "support/image_writer.h"
 
@@ -88,6 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size = generated.size();
   }
   if (!SmallEnough(data, size)) return 0;
-  TiffToDib(data, static_cast<uint32_t>(size));
+  // Into a surface as the picture loader does, so the block must hold what its header describes.
+  if (DibBlock dib = TiffToDib(data, static_cast<uint32_t>(size))) {
+    DibSurface surface(32);
+    surface.CreateFromDib(reinterpret_cast<const BitmapInfo*>(dib.get()), DibGetBits(dib.get()));
+  }
   return 0;
 }

@@ -190,12 +190,10 @@ TEST(PngDecode, CutPictureIsAnErrorWithTheBox) {
 
 TEST(PngDecode, WarningsGoToTheDebugOutput) {
   // A text chunk with a broken checksum is an ancillary-chunk warning: the picture still decodes.
-  png_text text{};
   std::string png = testsupport::EncodePng({1, 1, 2, 8, false, {}, {}, "\x01\x02\x03"});
   // Insert a tEXt chunk with a wrong CRC after IHDR (8 signature bytes + 25 bytes of IHDR).
   std::string chunk = "\x00\x00\x00\x05tEXtk\0"_b + "abcBAD!";
   png.insert(33, chunk);
-  (void)text;
   BoxCounter boxes;
   platform::DebugCapture debug;
   DibBlock dib = PngToDib(reinterpret_cast<const uint8_t*>(png.data()), static_cast<uint32_t>(png.size()));
@@ -260,6 +258,11 @@ TEST(JpegDecode, BadInputGivesNull) {
   std::string jpeg = testsupport::EncodeJpeg(64, 64, 3, std::string(64 * 64 * 3, '\x40'));
   EXPECT_TRUE(
       JpegToDib(reinterpret_cast<const uint8_t*>(jpeg.data()), static_cast<uint32_t>(jpeg.size() - 40)));
+  // 65500 x 65500 in the frame header: a block that would not fit 32 bits is refused unallocated.
+  size_t frame = jpeg.find("\xff\xc0");
+  ASSERT_NE(frame, std::string::npos);
+  for (size_t at : {frame + 5, frame + 7}) jpeg.replace(at, 2, "\xff\xdc");
+  EXPECT_FALSE(JpegToDib(reinterpret_cast<const uint8_t*>(jpeg.data()), static_cast<uint32_t>(jpeg.size())));
 }
 
 TEST(JpegDecode, Bitmap32AndClone) {

@@ -1,9 +1,12 @@
 // File views (read-only and growing read-write) and the LZSS decoder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "resource/mapped_file.h"
@@ -69,19 +72,33 @@ TEST(MappedFileMap, FailedGrowthIsNoAddress) {
   close(fd);
 }
 
-TEST(ZeroWriterTest, WritesInBlocksOf32768) {
-  TempDir dir;
+TEST(ZeroWriterTest, WritesFullBlocksThenTheRest) {
+  // A sequenced-packet socket keeps every write as one message, so the reader sees each write's size.
   int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  // A pipe shows the block size: every write is at most one block.
-  fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
-  EXPECT_EQ(ZeroWriter(fds[1], 100000), 100000u);
-  close(fds[1]);
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+  std::vector<size_t> writes;
   std::string all;
-  char buffer[65536];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) all.append(buffer, n);
+  std::thread reader([&] {
+    std::vector<char> buffer(65536);
+    for (ssize_t n; (n = recv(fds[0], buffer.data(), buffer.size(), 0)) > 0;) {
+      writes.push_back(static_cast<size_t>(n));
+      all.append(buffer.data(), static_cast<size_t>(n));
+    }
+  });
+  EXPECT_EQ(ZeroWriter(fds[1], 100000), 100000u);
+  shutdown(fds[1], SHUT_WR);
+  reader.join();
   close(fds[0]);
+  close(fds[1]);
+  EXPECT_EQ(writes, (std::vector<size_t>{32768, 32768, 32768, 1696}));
   EXPECT_EQ(all, std::string(100000, '\0'));
+
+  // A write that fails stops it: nothing more is tried.
+  TempDir dir;
+  testsupport::WriteBytes(dir / "ro", "");
+  int readOnly = open((dir / "ro").c_str(), O_RDONLY);
+  EXPECT_EQ(ZeroWriter(readOnly, 100000), 0u);
+  close(readOnly);
 }
 
 struct LzssCase {

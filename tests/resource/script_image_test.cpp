@@ -171,6 +171,28 @@ TEST_F(ScriptImage, SurfaceFromAnEntryByItsExtension) {
   }
 }
 
+// A folder whose files grow between the loader's size query and its read, as a loose picture being
+// rewritten by a paint program may.
+class GrowingFolder : public ArchiveFolder {
+ public:
+  uint32_t GetStoredSize() override {
+    uint32_t size = ArchiveFolder::GetStoredSize();
+    return queries_++ == 0 ? size : size + 50;
+  }
+
+ private:
+  int queries_ = 0;
+};
+
+TEST_F(ScriptImage, EntryGrowingBeforeTheReadDoesNotOverrunTheBlock) {
+  testsupport::WriteFolderTree(dir_ / "data", {{"pic.bmp", Bmp()}});
+  source_ = new GrowingFolder;
+  source_->Open((dir_ / "data").c_str());
+  auto surface = LoadSurfaceArchive_Qv(source_, "pic.bmp", 32);
+  ASSERT_TRUE(surface);
+  EXPECT_EQ(Colour(surface), 0x0000FFu);
+}
+
 TEST_F(ScriptImage, LoadsFromAnArchiveToo) {
   testsupport::WriteBytes(
       dir_ / "s.kva",

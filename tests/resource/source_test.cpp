@@ -113,6 +113,15 @@ TEST_P(AnySource, ExtractWritesTheEntry) {
   EXPECT_EQ(ArchiveExtract(source_, "ten.txt", (dir_ / "missing/ten.out").c_str()), 2);
 }
 
+TEST_P(AnySource, ExtractOntoTheFileBeingReadIsRefused) {
+  // The output would be emptied before the copy: the entry (or the whole archive) would be lost.
+  std::string own = GetParam() == 0 ? dir_ / "data/ten.txt" : dir_ / "a.kva";
+  std::string before = testsupport::ReadBytes(own);
+  EXPECT_EQ(ArchiveExtract(source_, "ten.txt", own.c_str()), 2);
+  EXPECT_EQ(testsupport::ReadBytes(own), before);
+  EXPECT_EQ(Load("ten.txt"), "0123456789");
+}
+
 TEST_P(AnySource, StreamReadSeekTell) {
   for (const char* name : {"music/voice.ogg", "music/packed.wav"}) {
     std::string expected = Load(name);
@@ -211,6 +220,16 @@ TEST(FolderSource, KeepsOneFileOpenAndStreamsKeepTheirOwn) {
   EXPECT_EQ(folder->ReadEntryRaw(nullptr, raw, 0, &received), raw);
   EXPECT_EQ(received, 10u);
   EXPECT_EQ(std::string(raw, 10), "0123456789");
+  {
+    // More than the file holds: the rest reads as zero, and the debug output names the entry.
+    platform::DebugCapture debug;
+    char longer[15];
+    std::memset(longer, 'Z', sizeof longer);
+    EXPECT_EQ(folder->ReadEntryRaw(nullptr, longer, 15, &received), longer);
+    EXPECT_EQ(received, 15u);
+    EXPECT_EQ(std::string(longer, 15), std::string("0123456789\0\0\0\0\0", 15));
+    EXPECT_NE(debug.Text().find("'ten.txt'"), std::string::npos) << debug.Text();
+  }
   EXPECT_EQ(folder->ReadEntry("ten.txt", raw, 0, &received), nullptr);
   EXPECT_EQ(received, 0u);
 
