@@ -1,8 +1,6 @@
 #include "blit16/tables.h"
 
-#if defined(__i386__) || defined(__x86_64__)
-#include <cpuid.h>
-#endif
+#include "platform/cpu_features.h"
 
 namespace blit16 {
 namespace {
@@ -71,14 +69,9 @@ uint32_t MmxFlag() {
 }
 
 uint32_t HasMMX() {
-#if defined(__i386__) || defined(__x86_64__)
-  // __get_cpuid checks that CPUID exists and that leaf 1 is within the highest leaf it reports.
-  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return 0;
-  return (edx & bit_MMX) != 0 ? 1 : 0;
-#else
-  return 0;
-#endif
+  // The platform's probe reads leaf 1 only when the processor has CPUID and reports leaf 1, and
+  // honours the test override.
+  return platform::GetCpuFeatures().mmx ? 1 : 0;
 }
 
 uint32_t BuildBlendTables() {

@@ -77,22 +77,31 @@ bool BmpWriter::Write(MmioFile* file, const PackedDib* src, const Rect* area) {
   const int32_t width = r.right - r.left, height = r.bottom - r.top;
 
   const BitmapInfoHeader& sh = src->Header();
-  const uint32_t bpp = sh.biBitCount == 32 && (options_ & kWrite32As24) ? 24 : sh.biBitCount;
+  const bool to24 = sh.biBitCount == 32 && (options_ & kWrite32As24);
+  const uint32_t bpp = to24 ? 24 : sh.biBitCount;
+  // A 24 bpp file has no masks: a 32 bpp source with masks loses them (its pixels are B, G, R, A
+  // bytes whatever the masks say) and is written as plain RGB with only its own table entries.
+  const bool dropMasks = to24 && sh.biCompression == kBiBitfields;
+  const uint32_t entries = dropMasks ? src->ColorCount() - 3 : src->ColorCount();
   const uint64_t stride = PackedDib::RowStride(width, bpp);
-  const uint64_t tableBytes = 4ull * src->ColorCount();
+  const uint64_t tableBytes = 4ull * entries;
   const uint64_t image = stride * static_cast<uint64_t>(height);
   const uint64_t offBits = BitmapFileHeader::kSize + uint64_t{sh.biSize} + tableBytes;
   if (stride == 0 || offBits + image > UINT32_MAX) return false;
 
-  // The info header is the source's own (biSize bytes), with the written area's geometry.
+  // The info header is the source's own (biSize bytes), with the written area's geometry, followed
+  // by the table: a 16 bpp source's masks stay with it, so its rows are copied unchanged.
+  const auto* table = reinterpret_cast<const uint8_t*>(src->Colors()) + (dropMasks ? 12 : 0);
   std::vector<uint8_t> info(reinterpret_cast<const uint8_t*>(src->Info()),
                             reinterpret_cast<const uint8_t*>(src->Info()) + sh.biSize);
+  info.insert(info.end(), table, table + tableBytes);
   BitmapInfoHeader h;
   std::memcpy(&h, info.data(), sizeof h);
   h.biWidth = width;
   h.biHeight = height;
   h.biBitCount = static_cast<uint16_t>(bpp);
   h.biSizeImage = static_cast<uint32_t>(image);
+  if (dropMasks) h.biCompression = kBiRgb;
   std::memcpy(info.data(), &h, sizeof h);
 
   uint8_t fileHeader[BitmapFileHeader::kSize];
@@ -104,10 +113,12 @@ bool BmpWriter::Write(MmioFile* file, const PackedDib* src, const Rect* area) {
   Put32(p, static_cast<uint32_t>(offBits));
   if (!WriteAll(file, fileHeader, sizeof fileHeader) || !WriteAll(file, info.data(), info.size()))
     return false;
-  if (tableBytes && !WriteAll(file, src->Colors(), static_cast<size_t>(tableBytes))) return false;
 
+  // The one-row picture has the file's header (masks and table included) with a height of 1.
+  h.biHeight = 1;
+  std::memcpy(info.data(), &h, sizeof h);
   PackedDib row;
-  if (!row.Create(width, 1, bpp)) return false;
+  if (!row.CreateCopy(reinterpret_cast<const BitmapInfo*>(info.data()))) return false;
   for (int32_t y = r.bottom - 1; y >= r.top; --y) {
     const Rect line{r.left, y, r.right, y + 1};
     if (!row.ConvertFrom(0, 0, src, &line)) return false;

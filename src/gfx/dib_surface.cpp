@@ -90,11 +90,18 @@ bool DibSurface::CopyFrom(int32_t x, int32_t y, const PackedDib* src, const Rect
 }
 
 platform::DeviceContext* DibSurface::GetMemDC() {
-  if (memDC_) {
+  if (dcRefs_ > 0) {
     ++dcRefs_;
     return memDC_.get();
   }
   if (!pixels_.Info()) return nullptr;
+  if (memDC_) {
+    // The context of an earlier pairing is kept, so text drawn over and over allocates nothing; it
+    // starts out as a new one would.
+    memDC_->ResetState();
+    dcRefs_ = 1;
+    return memDC_.get();
+  }
   auto dc = platform::DeviceContext::CreateCompatible();
   platform::DcPixelBuffer buffer;
   buffer.width = pixels_.Width();
@@ -109,8 +116,8 @@ platform::DeviceContext* DibSurface::GetMemDC() {
 }
 
 int32_t DibSurface::ReleaseMemDC() {
-  if (!memDC_) return 0;
-  if (--dcRefs_ == 0) memDC_.reset();
+  if (dcRefs_ == 0) return 0;
+  --dcRefs_;
   return static_cast<int32_t>(dcRefs_);
 }
 

@@ -97,6 +97,8 @@ class DibSurface {
   bool CreateFromPackedDib(const PackedDib* src);
   bool CopyFrom(int32_t x, int32_t y, const PackedDib* src, const Rect* srcRect);
 
+  // Counted pairs. After the last release the context counts as deleted; its object is kept and
+  // handed out again, reset, by the next GetMemDC, so that repeated text drawing allocates nothing.
   platform::DeviceContext* GetMemDC();
   int32_t ReleaseMemDC();
 

@@ -88,7 +88,7 @@ bool DisplayNode::SetOrigin(int32_t x, int32_t y) {
 }
 
 bool DisplayNode::SetRect(const Rect* rect) {
-  if (!rect || rect->right - rect->left < 0 || rect->bottom - rect->top < 0) {
+  if (!rect || rect->right < rect->left || rect->bottom < rect->top) {
     rect_ = Rect{};
   } else {
     rect_ = *rect;

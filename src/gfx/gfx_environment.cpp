@@ -5,11 +5,7 @@
 #include <mutex>
 
 #include "gfx/dib_surface.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#define VELDRAN_X86 1
-#endif
+#include "platform/cpu_features.h"
 
 namespace {
 
@@ -21,38 +17,15 @@ constinit bool g_overrideSet = false;
 constinit GfxFeatureOverride g_override{};
 
 bool NativeHasCpuid() {
-#if defined(__x86_64__)
-  // The identification flag (bit 21 of the flags register) can be toggled only when CPUID exists.
-  uint64_t before, after;
-  __asm__ volatile(
-      "pushfq\n\t"
-      "pop %0\n\t"
-      "mov %0, %1\n\t"
-      "xor $0x200000, %1\n\t"
-      "push %1\n\t"
-      "popfq\n\t"
-      "pushfq\n\t"
-      "pop %1\n\t"
-      "push %0\n\t"
-      "popfq\n\t"
-      : "=&r"(before), "=&r"(after)
-      :
-      : "cc");
-  return ((before ^ after) & 0x200000) != 0;
-#elif defined(__i386__)
-  return __get_cpuid_max(0, nullptr) != 0;
-#else
-  return false;
-#endif
+  return platform::HasCpuidInstruction();
 }
 
 void NativeCpuid(uint32_t function, uint32_t regs[4]) {
-#ifdef VELDRAN_X86
-  __cpuid_count(function, 0, regs[0], regs[1], regs[2], regs[3]);
-#else
-  (void)function;
-  regs[0] = regs[1] = regs[2] = regs[3] = 0;
-#endif
+  const platform::CpuidResult r = platform::Cpuid(function);
+  regs[0] = r.eax;
+  regs[1] = r.ebx;
+  regs[2] = r.ecx;
+  regs[3] = r.edx;
 }
 
 constexpr CpuidSource kNativeCpuid{NativeHasCpuid, NativeCpuid};
@@ -91,11 +64,9 @@ bool Has3DNow() {
 }
 
 SimdLevel DetectSimdLevel() {
-#ifdef VELDRAN_X86
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return SimdLevel::kAvx2;
-  if (__builtin_cpu_supports("sse2")) return SimdLevel::kSse2;
-#endif
+  const platform::CpuFeatures features = platform::GetCpuFeatures();
+  if (features.avx2) return SimdLevel::kAvx2;
+  if (features.sse2) return SimdLevel::kSse2;
   return SimdLevel::kNone;
 }
 

@@ -1,12 +1,8 @@
 #include "gfx/tile_screen.h"
 
 #include <algorithm>
-#include <chrono>
 
-uint32_t TickCountMs() {
-  auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-}
+#include "platform/clock.h"
 
 void FrameCounter::Reset(uint32_t now) {
   frames = 0;
@@ -15,7 +11,7 @@ void FrameCounter::Reset(uint32_t now) {
 }
 
 void FrameCounter::Tick() {
-  Tick(TickCountMs());
+  Tick(platform::TimeGetTime());
 }
 
 void FrameCounter::Tick(uint32_t now) {
@@ -101,7 +97,7 @@ void DirtyTileMap::PaintDirty(int32_t maxW, int32_t maxH, PaintContext* context)
 }
 
 TileScreen::TileScreen() {
-  counter_.Reset(TickCountMs());
+  counter_.Reset(platform::TimeGetTime());
 }
 
 TileScreen::~TileScreen() = default;

@@ -38,9 +38,6 @@ struct FrameCounter {
   void Tick(uint32_t now);
 };
 
-// Milliseconds of a monotonic clock that wraps like a 32-bit tick count.
-uint32_t TickCountMs();
-
 class DirtyTileMap {
  public:
   // Every cell starts dirty.

@@ -23,6 +23,32 @@ uint64_t ReadXcr0() {
 
 }  // namespace
 
+bool HasCpuidInstruction() {
+#if defined(__x86_64__)
+  uint64_t before, after;
+  __asm__ volatile(
+      "pushfq\n\t"
+      "pop %0\n\t"
+      "mov %0, %1\n\t"
+      "xor $0x200000, %1\n\t"
+      "push %1\n\t"
+      "popfq\n\t"
+      "pushfq\n\t"
+      "pop %1\n\t"
+      "push %0\n\t"
+      "popfq\n\t"
+      : "=&r"(before), "=&r"(after)
+      :
+      : "cc");
+  return ((before ^ after) & 0x200000) != 0;
+#elif defined(__i386__)
+  // __get_cpuid_max toggles the identification flag itself and answers 0 when it does not stick.
+  return __get_cpuid_max(0, nullptr) != 0;
+#else
+  return false;
+#endif
+}
+
 CpuidResult Cpuid(uint32_t leaf, uint32_t subleaf) {
   CpuidResult r;
 #if VELDRAN_X86

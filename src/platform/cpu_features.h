@@ -32,7 +32,12 @@ CpuFeatures DetectCpuFeatures();
 // Sets (or with nullopt clears) the override. Safe to call from any thread.
 void SetCpuFeaturesOverride(std::optional<CpuFeatures> features);
 
-// Registers of one CPUID query; all zero when the processor has no CPUID or no such leaf.
+// True when the processor has the CPUID instruction: the identification flag (bit 21 of the flags
+// register) can be toggled. Always true on x86-64, false on other processors.
+bool HasCpuidInstruction();
+
+// Registers of one CPUID query; all zero when the processor has no CPUID or no such leaf. This is the
+// one place that executes CPUID; every subsystem's feature probe goes through it.
 struct CpuidResult {
   uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
 };

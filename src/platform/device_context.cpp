@@ -13,6 +13,15 @@ bool DeviceContext::SelectBuffer(const DcPixelBuffer& buffer) {
   return true;
 }
 
+void DeviceContext::ResetState() {
+  font_ = nullptr;
+  textColor_ = 0x000000;
+  bkColor_ = 0xFFFFFF;
+  bkMode_ = kOpaque;
+  listener_ = nullptr;
+  listenerData_ = nullptr;
+}
+
 uint8_t* DeviceContext::Row(int32_t y) const {
   const int64_t rows = buffer_.height < 0 ? -int64_t{buffer_.height} : buffer_.height;
   if (!buffer_.bits || y < 0 || y >= rows) return nullptr;

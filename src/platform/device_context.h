@@ -34,6 +34,9 @@ class DeviceContext {
   // context cannot draw (8 and 32 bits per pixel).
   bool SelectBuffer(const DcPixelBuffer& buffer);
   bool HasBuffer() const { return buffer_.bits != nullptr; }
+  // Back to the state of a new context (no font, black text on white, opaque, no listener), keeping
+  // the selected buffer: an owner that reuses one context object behaves as if it made a new one.
+  void ResetState();
   const DcPixelBuffer& Buffer() const { return buffer_; }
 
   // The first byte of displayed row y (0 at the top), or null outside the buffer.

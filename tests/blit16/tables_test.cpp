@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/cpu_features.h"
+
 namespace {
 
 using blit16::Tables;
@@ -15,6 +17,13 @@ TEST(BuildBlendTables, ReturnsAndStoresTheMmxFlag) {
 #if defined(__x86_64__)
   EXPECT_EQ(flag, 1u);  // every x86-64 processor has MMX
 #endif
+  // The probe is the platform's, so its override plays a processor without MMX.
+  platform::CpuFeatures none;
+  platform::SetCpuFeaturesOverride(none);
+  EXPECT_EQ(blit16::BuildBlendTables(), 0u);
+  EXPECT_EQ(blit16::MmxFlag(), 0u);
+  platform::SetCpuFeaturesOverride(std::nullopt);
+  EXPECT_EQ(blit16::BuildBlendTables(), flag);
 }
 
 // Every entry against integer arithmetic that does not go through doubles.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -100,6 +101,64 @@ TEST_F(BmpFiles, EightBitSurfaceKeepsItsTableAndIndices) {
   ASSERT_EQ(b.size(), 1078u + 2 * 8);
   EXPECT_EQ(U32(b, 54 + 4 * 200), 0x00C8C8C8u);
   EXPECT_EQ(b[1078 + 8 + 4], 0x7E);
+}
+
+// A picture with masks after its 40-byte header.
+void MakeBitfieldsDib(PackedDib* dib, int32_t width, int32_t height, uint16_t bpp, uint32_t r, uint32_t g,
+                      uint32_t b) {
+  struct {
+    BitmapInfoHeader header;
+    uint32_t masks[3];
+  } block{};
+  block.header.biSize = 40;
+  block.header.biWidth = width;
+  block.header.biHeight = height;
+  block.header.biPlanes = 1;
+  block.header.biBitCount = bpp;
+  block.header.biCompression = kBiBitfields;
+  block.masks[0] = r;
+  block.masks[1] = g;
+  block.masks[2] = b;
+  ASSERT_TRUE(dib->CreateCopy(reinterpret_cast<const BitmapInfo*>(&block)));
+}
+
+TEST_F(BmpFiles, MasksStayWithSixteenBitRowsAndLeaveTwentyFourBitFiles) {
+  // 5:6:5 rows are written as they are, under the same masks.
+  PackedDib rgb565;
+  MakeBitfieldsDib(&rgb565, 3, 1, 16, 0xF800, 0x07E0, 0x001F);
+  const uint16_t pixels[3] = {0xF800, 0x07E0, 0x1234};
+  std::memcpy(rgb565.Row(0), pixels, sizeof pixels);
+  {
+    MmioFile f;
+    ASSERT_TRUE(f.Open(Path("565.bmp").c_str(), MmioFile::kWrite | MmioFile::kCreate));
+    ASSERT_TRUE(BmpWriter(1).Write(&f, &rgb565, nullptr));
+  }
+  std::vector<uint8_t> b = Read(Path("565.bmp"));
+  ASSERT_EQ(b.size(), 66u + 8);
+  EXPECT_EQ(U32(b, 10), 66u);
+  EXPECT_EQ(U32(b, 30), kBiBitfields);
+  EXPECT_EQ(U32(b, 54), 0xF800u);
+  EXPECT_EQ(U32(b, 58), 0x07E0u);
+  EXPECT_EQ(U16(b, 66), 0xF800);
+  EXPECT_EQ(U16(b, 68), 0x07E0);
+  EXPECT_EQ(U16(b, 70), 0x1234);
+
+  // A 32 bpp picture with masks becomes a plain 24 bpp file: no masks, B, G, R bytes.
+  PackedDib bgra;
+  MakeBitfieldsDib(&bgra, 1, 1, 32, 0xFF0000, 0xFF00, 0xFF);
+  const uint32_t pixel = 0x80112233;
+  std::memcpy(bgra.Row(0), &pixel, 4);
+  {
+    MmioFile f;
+    ASSERT_TRUE(f.Open(Path("32.bmp").c_str(), MmioFile::kWrite | MmioFile::kCreate));
+    ASSERT_TRUE(BmpWriter(1).Write(&f, &bgra, nullptr));
+  }
+  b = Read(Path("32.bmp"));
+  ASSERT_EQ(b.size(), 54u + 4);
+  EXPECT_EQ(U32(b, 10), 54u);
+  EXPECT_EQ(U16(b, 28), 24);
+  EXPECT_EQ(U32(b, 30), kBiRgb);
+  EXPECT_EQ(U32(b, 54), 0x00112233u);
 }
 
 TEST_F(BmpFiles, MissingFolderFailsAndCreatesNothing) {

@@ -475,6 +475,20 @@ TEST(DibSurfaceDc, GetTwiceReleaseOnceKeepsTheDc) {
   EXPECT_EQ(Px(*s, 0, 0), 0x7Fu);
   EXPECT_EQ(s->ReleaseMemDC(), 0);
   EXPECT_EQ(s->ReleaseMemDC(), 0);
+  // A context asked for after the last release starts out as a new one, whatever the old one held.
+  dc = s->GetMemDC();
+  ASSERT_NE(dc, nullptr);
+  dc->SetTextColor(0x123456);
+  dc->SetBkMode(platform::DeviceContext::kTransparent);
+  EXPECT_EQ(s->ReleaseMemDC(), 0);
+  dc = s->GetMemDC();
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(dc->SetTextColor(0), 0u);
+  EXPECT_EQ(dc->SetBkColor(0), 0xFFFFFFu);
+  EXPECT_EQ(dc->SetBkMode(platform::DeviceContext::kOpaque), platform::DeviceContext::kOpaque);
+  EXPECT_EQ(dc->SelectFont(nullptr), nullptr);
+  EXPECT_EQ(dc->Row(0), s->Pixels().Scan0());
+  EXPECT_EQ(s->ReleaseMemDC(), 0);
   DibSurface none(32);
   EXPECT_EQ(none.GetMemDC(), nullptr);
 }

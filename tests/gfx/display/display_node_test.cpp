@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,13 @@ TEST(DisplayNode, SetRectTakesNullAndNegativeSizesAsEmpty) {
   root.SetRect(&fine);
   EXPECT_EQ(root.GetRect(), fine);
   root.SetRect(nullptr);
+  EXPECT_EQ(root.GetRect(), Rect{});
+  // Sizes beyond 32 bits are compared, not computed.
+  Rect huge = R(INT32_MIN, 0, INT32_MAX, 1);
+  root.SetRect(&huge);
+  EXPECT_EQ(root.GetRect(), huge);
+  Rect hugeInverted = R(INT32_MAX, 0, INT32_MIN, 1);
+  root.SetRect(&hugeInverted);
   EXPECT_EQ(root.GetRect(), Rect{});
 }
 

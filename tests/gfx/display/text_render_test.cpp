@@ -12,6 +12,9 @@
 #include "gfx/text_font.h"
 #include "platform/text_encoding.h"
 
+// Allocations through operator new so far in this test program (allocation_count.cpp).
+size_t AllocationCount();
+
 namespace {
 
 using display_test::MakeSurface;
@@ -67,6 +70,23 @@ TEST_F(TextTest, MeasuresTheCellAtBothSizes) {
     EXPECT_EQ(Measure(kA), (Rect{0, 0, 16, 16})) << antialias;
     EXPECT_EQ(Measure("A"), (Rect{0, 0, 8, 16})) << antialias;
     EXPECT_EQ(Measure(""), (Rect{0, 0, 0, 16})) << antialias;
+  }
+}
+
+TEST_F(TextTest, DrawingAKnownCharacterAllocatesNothing) {
+  TextFont font(kGothic.c_str(), 16);
+  surface->SetFont(&font);
+  const std::string line = kA + "A" + kA;
+  for (uint32_t antialias : {0u, 1u}) {
+    surface->SetAntialias(antialias);
+    ASSERT_TRUE(surface->DrawTextColor(2, 3, nullptr, line.c_str(), 0xFF204060));  // warm-up
+    const size_t before = AllocationCount();
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(surface->DrawTextColor(2 + i, 3, nullptr, line.c_str(), 0xFF204060));
+      Rect box;
+      ASSERT_TRUE(surface->MeasureText(line.c_str(), &box));
+    }
+    EXPECT_EQ(AllocationCount(), before) << antialias;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display_support.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -212,6 +213,20 @@ TEST(FrameCounter, MeasuresRepaintsPerSecondInWholeWindows) {
   counter.Reset(0xFFFFFF00u);
   counter.Tick(0x00000300u);
   EXPECT_EQ(counter.rate, 1000000u / 0x400u);
+}
+
+TEST(FrameCounter, TheScreenCountsRepaintsOnThePlatformClock) {
+  platform::FakeClock clock(70000);
+  PaintingScreen screen;
+  screen.SetSize(64, 16);
+  EXPECT_EQ(screen.Counter().windowStart, 70000u);
+  PaintContext context;
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(screen.Render(64, 16, &context, true));
+  EXPECT_EQ(screen.Counter().rate, FrameCounter::kUnmeasured);
+  clock.Advance(1500);
+  EXPECT_TRUE(screen.Render(64, 16, &context, false));
+  EXPECT_EQ(screen.Counter().rate, 4u * 1000000u / 1500u);
+  EXPECT_EQ(screen.Counter().windowStart, 71000u);
 }
 
 }  // namespace
