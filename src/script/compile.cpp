@@ -29,7 +29,7 @@ int32_t ScriptStateGroup::Compile(const char* source, std::size_t size, const ch
   const bool tooShortForHeader = source[0] == '\0' && size <= 128;
   blockDepth = 0;
   labelCounter = 0;
-  includeDepth = 0;
+  ReleaseIncludeTexts();
   generatedLabels.clear();
   labelNames.clear();
   for (ListNode* node = head; node; node = node->next) {

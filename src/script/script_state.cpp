@@ -49,11 +49,18 @@ ScriptStateGroup::~ScriptStateGroup() {
   DeleteAll();
   head = tail = nullptr;
   count = 0;
-  // A compilation that failed inside an INCLUDE leaves the included texts open; they are ours.
+  ReleaseIncludeTexts();
+}
+
+void ScriptStateGroup::ReleaseIncludeTexts() {
+  // A compilation that failed inside an INCLUDE, or whose input ended in a comment left open in an
+  // included file, leaves the included texts open; they are ours. Entry 0 holds the caller's text.
   if (includeDepth > 0) {
     std::free(text);
     for (int i = 1; i < includeDepth; ++i) std::free(includeStack[i].text);
   }
+  includeDepth = 0;
+  text = nullptr;
 }
 
 ScriptState* ScriptStateGroup::NewState() {

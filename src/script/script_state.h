@@ -155,7 +155,6 @@ class ScriptState : public ListNode {
   void ClearArray();
 
  public:
-
   // The script file this statement belongs to. Kept apart from the list owner, which is set only
   // while the statement is in the group's list, so a statement can be destroyed before it is
   // inserted without touching the list.
@@ -223,6 +222,8 @@ class ScriptStateGroup : public TypedList {
   int PopInclude();
   // Sets the reader to the start of a text, past its 128-byte header when its first byte is 0.
   void StartText(char* text);
+  // Frees the included texts a compilation left open and empties the include stack.
+  void ReleaseIncludeTexts();
 
   struct CallFrame {
     ScriptState* returnState;
@@ -258,7 +259,7 @@ class ScriptStateGroup : public TypedList {
   int32_t labelCounter = 0;
   ScriptState* rollbackResume = nullptr;
   uint64_t rollbackSnapshot = 0;  // the rollback snapshot rollbackResume belongs to
-  std::string ownedTexts[3];  // labels that FORK keeps for a forked script thread
+  std::string ownedTexts[3];      // labels that FORK keeps for a forked script thread
 
   // Compilation only: the first error met while parsing, thrown once the parser has unwound.
   std::exception_ptr pendingError;
@@ -268,5 +269,5 @@ class ScriptStateGroup : public TypedList {
 
  private:
   mutable std::unordered_map<std::string, ScriptState*> labelIndex_;  // FindLabel's index
-  mutable uint32_t labelIndexCount_ = UINT32_MAX;                      // the list size it was built for
+  mutable uint32_t labelIndexCount_ = UINT32_MAX;                     // the list size it was built for
 };

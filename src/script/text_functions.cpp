@@ -1,5 +1,6 @@
 #include "script/text_functions.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/text_encoding.h"
@@ -44,8 +45,12 @@ int32_t GetFieldNumber(std::string_view text, int32_t k) {
 
 std::string FormatItoa(int32_t value, int32_t width, bool zeroPad) {
   if (width == 0) return std::to_string(value);
+  // A width is a padding request, not a size to allocate: ITOA(n, 2147483647) would ask for 2 GB,
+  // and widths near the ends of the range make the C formatter fail outright.
+  width = std::clamp(width, -kMaxItoaWidth, kMaxItoaWidth);
   const char* format = zeroPad ? "%0*d" : "%*d";
   int needed = std::snprintf(nullptr, 0, format, static_cast<int>(width), static_cast<int>(value));
+  if (needed < 0) return std::to_string(value);
   std::string text(static_cast<std::size_t>(needed) + 1, '\0');
   std::snprintf(text.data(), text.size(), format, static_cast<int>(width), static_cast<int>(value));
   text.resize(static_cast<std::size_t>(needed));

@@ -16,7 +16,9 @@ std::optional<std::string> GetFieldString(std::string_view text, int32_t k);
 // ScriptAtoi of field k, 0 when there is no field k.
 int32_t GetFieldNumber(std::string_view text, int32_t k);
 
-// ITOA and ITOAZ: "%d" for width 0, else "%*d" (ITOA) or "%0*d" (ITOAZ).
+// ITOA and ITOAZ: "%d" for width 0, else "%*d" (ITOA) or "%0*d" (ITOAZ). Widths beyond
+// kMaxItoaWidth either way pad to kMaxItoaWidth characters.
+constexpr int32_t kMaxItoaWidth = 1024;
 std::string FormatItoa(int32_t value, int32_t width, bool zeroPad);
 
 // Every single-byte character replaced by its full-width double-byte form of code page 932.

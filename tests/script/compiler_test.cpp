@@ -187,6 +187,19 @@ TEST(Compiler, IncludeCompilesTheHostsText) {
   EXPECT_EQ(host.fileName, "test.txt");
 }
 
+TEST(Compiler, ACommentLeftOpenInAnIncludeEndsTheInputAndItsTextIsReleased) {
+  // The input ends inside the included file; compiling the group again must not lose that text (the
+  // leak check of the sanitizer build sees it).
+  FakeHost host;
+  host.files["open.txt"] = "EXIT 1\n/* never closed";
+  EXPECT_EQ(CompileDump("INCLUDE \"open.txt\"\nEXIT 2\n", &host), "2: 9 CODE=1\n");
+  EXPECT_EQ(host.fileName, "open.txt");
+  const std::string again = "EXIT 3\n";
+  host.Compile(again.c_str(), again.size() + 1, "again.txt");
+  EXPECT_EQ(host.includeDepth, 0);
+  EXPECT_EQ(host.fileName, "again.txt");
+}
+
 struct ErrorCase {
   const char* source;
   std::string message;

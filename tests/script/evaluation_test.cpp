@@ -152,6 +152,19 @@ TEST(Evaluation, LongValuesAreNotCutAndDeepExpressionsFailCleanly) {
   EXPECT_EQ(fine.Number("B"), 501);
 }
 
+TEST(Evaluation, ItoaWidthsAtTheEndsOfTheRangeAreCutNotAllocated) {
+  // A width is padding: the largest ones would ask for gigabytes or make the formatter fail.
+  ScriptHarness h;
+  RunOutcome out = h.Run(
+      "$R := ITOA(5, 2147483647)\n$L := ITOA(5, -2147483647 - 1)\n$Z := ITOAZ(-5, 2147483647)\n"
+      "$N := ITOAZ(5, -2147483647 - 1)\n");
+  ASSERT_FALSE(out.fatal) << out.fatalMessage;
+  EXPECT_EQ(h.Text("R"), std::string(1023, ' ') + "5");
+  EXPECT_EQ(h.Text("L"), "5" + std::string(1023, ' '));
+  EXPECT_EQ(h.Text("Z"), "-" + std::string(1022, '0') + "5");
+  EXPECT_EQ(h.Text("N"), "5" + std::string(1023, ' '));
+}
+
 TEST(Evaluation, LocalsAndGlobalsAreSeparateAndTypesCoexist) {
   ScriptHarness h;
   h.Run("%A := 1\n%@A := 2\n$A := \"t\"\n%(\"x\" . \"y\") := 5\n%C := %XY + %(\"xy\")");

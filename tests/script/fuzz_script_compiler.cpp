@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/debug_output.h"
+#include "fuzz_input.h"
 #include "script/script_state.h"
 
 namespace {
@@ -27,13 +27,7 @@ class EchoHost : public ScriptStateGroup {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool silenced = [] {
-    platform::SetDebugSink([](std::string_view) {});
-    return true;
-  }();
-  (void)silenced;
-  std::string text(reinterpret_cast<const char*>(data), size);
-  text.push_back('\0');
+  std::string text = FuzzScriptText(data, size);
   EchoHost group;
   try {
     group.Compile(text.data(), text.size(), "fuzz.txt");

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/debug_output.h"
+#include "fuzz_input.h"
 #include "script/harness/fake_services.h"
 #include "script/run_state.h"
 #include "script/script_state.h"
@@ -48,13 +48,7 @@ class FuzzServices : public testing_support::FakeServices {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool silenced = [] {
-    platform::SetDebugSink([](std::string_view) {});
-    return true;
-  }();
-  (void)silenced;
-  std::string text(reinterpret_cast<const char*>(data), size);
-  text.push_back('\0');
+  std::string text = FuzzScriptText(data, size);
   FuzzServices services;
   services.frameBudget = 300;
   services.HoldKey(0x1C, 5, 8);

@@ -66,6 +66,20 @@ TEST(ScriptState, SingleValueAccessors) {
   EXPECT_EQ(s.state->GetArgStringStatic("TEXT", nullptr), s.state->FindArg("TEXT")->value->value.text);
 }
 
+TEST(ScriptState, StaticTextOfATemporaryIsBoundedOnACharacterBoundary) {
+  // "12" and 600 double-byte characters: the shared buffer keeps 1023 bytes, and the character that
+  // would straddle its end is left out whole.
+  std::string wide;
+  for (int i = 0; i < 600; ++i) wide += "\x82\xa0";
+  const std::string source = "PRINT TEXT=ITOA(12) . \"" + wide + "\" SHORT=ITOA(7)";
+  OneStatement s(source.c_str());
+  const char* text = s.state->GetArgStringStatic("TEXT", nullptr);
+  EXPECT_EQ(std::string(text), "12" + wide.substr(0, 1020));
+  // The buffer is shared: the next temporary overwrites it.
+  EXPECT_STREQ(s.state->GetArgStringStatic("SHORT", nullptr), "7");
+  EXPECT_EQ(s.state->GetArgStringStatic("SHORT", nullptr), text);
+}
+
 TEST(ScriptState, PositionalArgumentsNeverMatch) {
   OneStatement s("%A := 1");
   ASSERT_NE(s.state->args, nullptr);

@@ -4,6 +4,10 @@
 
 #include <string>
 
+#include "script/flags.h"
+#include "script/harness/fake_services.h"
+#include "script/script_state.h"
+
 namespace {
 
 class VariableTableTest : public ::testing::Test {
@@ -105,6 +109,37 @@ TEST_F(VariableTableTest, SavePointCopyTravelsWithTheFlagsAndSurvivesRestores) {
   ClearGlobalBackup();
   EXPECT_EQ(g_globalBackup.count, 0u);
   EXPECT_EQ(g_flagsBackup[0], 0);
+}
+
+TEST_F(VariableTableTest, RollbackSnapshotSplitsByNameAndSurvivesRestores) {
+  testing_support::FakeServices services;
+  ScriptStateGroup taken, other;
+  g_globalVariables.SetNumber("@X", 1);
+  taken.locals.SetNumber("Y", 2);
+  other.locals.SetNumber("MINE", 9);
+  SetFlag(8, 1);
+  TakeRollbackSnapshot(&taken);
+  EXPECT_EQ(services.stepBackItem, std::vector<bool>{true});
+
+  g_globalVariables.SetNumber("@X", 5);
+  g_globalVariables.SetNumber("@NEW", 1);
+  ClearFlags();
+  // Restored into a different script: Y lands in its locals, which lose what they held.
+  for (int round = 0; round < 2; ++round) {
+    RestoreRollbackSnapshot(&other);
+    ASSERT_EQ(g_globalVariables.count, 1u);
+    EXPECT_EQ(g_globalVariables.Find(kVarNumber, "@X")->number, 1);
+    ASSERT_EQ(other.locals.count, 1u);
+    EXPECT_EQ(other.locals.Find(kVarNumber, "Y")->number, 2);
+    EXPECT_EQ(g_flags[1], 0x80);
+    EXPECT_EQ(g_rollbackVariables.count, 2u);
+  }
+  EXPECT_EQ(taken.locals.Find(kVarNumber, "Y")->number, 2);
+
+  DiscardRollbackSnapshot();
+  EXPECT_EQ(g_rollbackVariables.count, 0u);
+  EXPECT_EQ(g_flagsRollback[1], 0);
+  EXPECT_EQ(services.stepBackItem, (std::vector<bool>{true, false}));
 }
 
 }  // namespace
