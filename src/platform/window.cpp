@@ -274,9 +274,12 @@ bool DestroyWindow(WindowHandle window) {
   NativeWindow* w = FindWindow(window);
   if (!w || w->destroying) return false;
   w->destroying = true;  // a handler that destroys its own window again changes nothing
-  // Dialogs and other windows owned by this one go first, as their owner disappears.
+  // Dialogs and other windows owned by this one go first, as their owner disappears. By handle:
+  // destroying one of them also destroys the windows it owns in turn.
+  std::vector<WindowHandle> owned;
   for (NativeWindow* other : AllWindows())
-    if (other->parent == window) DestroyWindow(other->Handle());
+    if (other->parent == window) owned.push_back(other->Handle());
+  for (WindowHandle other : owned) DestroyWindow(other);
   w = FindWindow(window);
   if (!w) return false;
   SendMessage(window, kWmDestroy, 0, 0);

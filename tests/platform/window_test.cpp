@@ -297,6 +297,29 @@ TEST(WindowLifetime, CloseDestroysOnceEvenWhenAHandlerDestroysAgain) {
   UnregisterWindowClass("AGAIN");
 }
 
+TEST(WindowLifetime, DestroyingAnOwnerTakesItsOwnedWindowsAndTheirsFirst) {
+  headless::Session session;
+  WindowClassDesc desc;
+  desc.className = "OWNED";
+  desc.procedure = Recorder;
+  RegisterWindowClass(desc);
+  auto make = [](WindowHandle parent) {
+    return CreateWindowEx(0, "OWNED", "", 0, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
+  };
+  WindowHandle owner = make(nullptr);
+  WindowHandle dialog = make(owner);
+  WindowHandle nested = make(dialog);  // a dialog opened over the dialog
+  WindowHandle second = make(owner);
+  g_seen.clear();
+  EXPECT_TRUE(DestroyWindow(owner));
+  for (WindowHandle w : {owner, dialog, nested, second}) EXPECT_FALSE(IsWindow(w));
+  // Each window hears WM_DESTROY and WM_NCDESTROY once, the owner last.
+  EXPECT_EQ(std::count(g_seen.begin(), g_seen.end(), kWmDestroy), 4);
+  EXPECT_EQ(std::count(g_seen.begin(), g_seen.end(), kWmNcDestroy), 4);
+  EXPECT_EQ(g_seen.back(), kWmNcDestroy);
+  UnregisterWindowClass("OWNED");
+}
+
 TEST(PictureFit, LetterboxesAndMapsPointsBack) {
   // 800x600 on a 1920x1080 desktop: scaled to 1440x1080, bars of 240 left and right.
   PictureLayout layout = FitPicture(800, 600, 1920, 1080);
