@@ -190,7 +190,9 @@ TEST(Thread, OneThatWasNeverResumedEndsWithItsObjectWithoutRunning) {
     auto thread = Thread::CreateSuspended([&] { ++ran; });
     ASSERT_TRUE(thread);
   }
-  // Nothing is left waiting for a first turn that can never come.
+  // Nothing is left waiting for a first turn that can never come. (A joined thread may stay listed
+  // for a moment while the kernel finishes it.)
+  for (int i = 0; i < 400 && ThreadsOfThisProcess() != before; ++i) platform::Sleep(5);
   EXPECT_EQ(ThreadsOfThisProcess(), before);
   EXPECT_EQ(ran.load(), 0);
 }
