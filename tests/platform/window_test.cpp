@@ -28,6 +28,14 @@ LResult Recorder(WindowHandle window, uint32_t message, WParam wParam, LParam lP
   return DefWindowProcedure(window, message, wParam, lParam);
 }
 
+// Registers a plain class for one test.
+void RegisterTestClass(const char* name, WindowProc procedure) {
+  WindowClassDesc desc;
+  desc.className = name;
+  desc.procedure = procedure;
+  RegisterWindowClass(desc);
+}
+
 class Windows : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -223,10 +231,7 @@ TEST_F(Windows, SetCursorReportsChangesOnly) {
 // where they are made. Neither kind ever waits for a UI thread that no longer pumps.
 TEST(UiThreadEnd, WaitingAndLaterCallsAreAnsweredWithoutAPump) {
   auto session = std::make_unique<headless::Session>();
-  WindowClassDesc desc;
-  desc.className = "LATE";
-  desc.procedure = Recorder;
-  RegisterWindowClass(desc);
+  RegisterTestClass("LATE", Recorder);
   WindowHandle window = CreateWindowEx(0, "LATE", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   std::atomic<int> answered{0};
   std::vector<LResult> results(8, -1);
@@ -285,10 +290,7 @@ LResult DestroysAgain(WindowHandle window, uint32_t message, WParam wParam, LPar
 
 TEST(WindowLifetime, CloseDestroysOnceEvenWhenAHandlerDestroysAgain) {
   headless::Session session;
-  WindowClassDesc desc;
-  desc.className = "AGAIN";
-  desc.procedure = DestroysAgain;
-  RegisterWindowClass(desc);
+  RegisterTestClass("AGAIN", DestroysAgain);
   WindowHandle window = CreateWindowEx(0, "AGAIN", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   SendMessage(window, kWmClose, 0, 0);  // the default procedure destroys the window
   EXPECT_FALSE(IsWindow(window));
@@ -299,10 +301,7 @@ TEST(WindowLifetime, CloseDestroysOnceEvenWhenAHandlerDestroysAgain) {
 
 TEST(WindowLifetime, DestroyingAnOwnerTakesItsOwnedWindowsAndTheirsFirst) {
   headless::Session session;
-  WindowClassDesc desc;
-  desc.className = "OWNED";
-  desc.procedure = Recorder;
-  RegisterWindowClass(desc);
+  RegisterTestClass("OWNED", Recorder);
   auto make = [](WindowHandle parent) {
     return CreateWindowEx(0, "OWNED", "", 0, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
   };
