@@ -118,7 +118,8 @@ class Backend {
   virtual void WindowChanged(NativeWindow& window) = 0;
   // Uploads what the frame buffer marked and shows it.
   virtual void Present(NativeWindow& window) = 0;
-  // The modal loop of a dialog; returns once `dialog.dialog->ended`.
+  // The modal loop of a dialog; returns once `dialog.dialog->ended` (or when it cannot go on; a
+  // dialog that returns without having ended is cancelled).
   virtual void RunDialog(NativeWindow& dialog) = 0;
   virtual int RunMessageBox(NativeWindow* owner, std::string_view text, std::string_view title,
                             uint32_t flags) = 0;

@@ -80,7 +80,7 @@ intptr_t DialogBoxParam(InstanceHandle instance, int templateId, WindowHandle pa
     return RunOnUiThread([=] { return DialogBoxParam(instance, templateId, parent, proc, param); });
   auto found = Templates().find(templateId);
   Backend* backend = CurrentBackend();
-  if (found == Templates().end() || !backend) return -1;
+  if (found == Templates().end() || !backend || !proc) return -1;
   const DialogTemplate& t = found->second;
 
   static bool registered = false;
@@ -130,7 +130,9 @@ intptr_t DialogBoxParam(InstanceHandle instance, int templateId, WindowHandle pa
     backend->RunDialog(*w);
   }
   w = FindWindow(dialog);
-  intptr_t result = w ? w->dialog->result : -1;
+  // A modal loop that stopped without EndDialog (its window went away under it) was not answered:
+  // that is a cancel, never the 0 of an OK.
+  intptr_t result = w && w->dialog->ended ? w->dialog->result : -1;
   DestroyWindow(dialog);
   return result;
 }

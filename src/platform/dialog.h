@@ -57,7 +57,8 @@ void RegisterDialogTemplate(int id, DialogTemplate dialogTemplate);
 using DialogProc = intptr_t (*)(WindowHandle dialog, uint32_t message, WParam wParam, LParam lParam);
 
 // Runs the dialog modally over `parent` and returns what EndDialog was given; -1 when the template
-// does not exist. WM_INITDIALOG carries the focused control's id in wParam and `param` in lParam.
+// does not exist, there is no handler, or the modal loop ended without EndDialog. WM_INITDIALOG
+// carries the focused control's id in wParam and `param` in lParam.
 intptr_t DialogBoxParam(InstanceHandle instance, int templateId, WindowHandle parent, DialogProc proc,
                         LParam param);
 bool EndDialog(WindowHandle dialog, intptr_t result);

@@ -7,11 +7,13 @@
 namespace platform {
 
 std::vector<DisplayMode> GetDisplayModes() {
+  if (!IsUiThread()) return OnUiThread([] { return GetDisplayModes(); });
   Backend* backend = CurrentBackend();
   return backend ? backend->DisplayModes() : std::vector<DisplayMode>{};
 }
 
 bool SetFullScreen(WindowHandle window, bool fullScreen) {
+  if (!IsUiThread()) return OnUiThread([&] { return SetFullScreen(window, fullScreen); });
   NativeWindow* w = FindWindow(window);
   Backend* backend = CurrentBackend();
   if (!w || !backend) return false;
@@ -26,6 +28,7 @@ bool SetFullScreen(WindowHandle window, bool fullScreen) {
 }
 
 bool IsFullScreen(WindowHandle window) {
+  if (!IsUiThread()) return OnUiThread([&] { return IsFullScreen(window); });
   NativeWindow* w = FindWindow(window);
   return w && w->fullScreen;
 }

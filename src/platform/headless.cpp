@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/backend.h"
+#include "platform/debug_output.h"
 #include "platform/input.h"
 #include "platform/menu.h"
 #include "platform/message_box.h"
@@ -12,7 +13,13 @@
 namespace platform::headless {
 
 struct Session::State {
+  explicit State(Options o) : options(std::move(o)), clock(options.clockStartMs) {}
+
   Options options;
+  FakeClock clock;
+  LaunchRecorder launches;
+  ExitRecorder exits;
+  DebugCapture debug;
   std::deque<int> answers;
   std::vector<BoxRecord> boxes;
   std::deque<DialogScript> dialogs;
@@ -70,12 +77,9 @@ class HeadlessBackend : public Backend {
       script(driver);
     }
     --s_.modalDepth;
-    // Bounded: a dialog its script did not end is cancelled.
+    // Bounded: a dialog its script did not end returns, and the layer counts it as cancelled.
     NativeWindow* live = FindWindow(handle);
-    if (live && live->dialog && !live->dialog->ended) {
-      ++s_.unscriptedDialogs;
-      EndDialog(handle, -1);
-    }
+    if (live && live->dialog && !live->dialog->ended) ++s_.unscriptedDialogs;
   }
   int RunMessageBox(NativeWindow* owner, std::string_view text, std::string_view title,
                     uint32_t flags) override {
@@ -118,8 +122,7 @@ NativeWindow* Main() {
 
 }  // namespace
 
-Session::Session(Options options) : state_(new State) {
-  state_->options = std::move(options);
+Session::Session(Options options) : state_(new State(std::move(options))) {
   input_feed::Reset();
   InstallBackend(std::make_unique<HeadlessBackend>(*state_));
 }
@@ -243,6 +246,19 @@ std::vector<uint32_t> Session::PresentedFrame(WindowHandle window) const {
 Rect Session::LastPresentedRect(WindowHandle window) const {
   auto it = state_->presentedRect.find(reinterpret_cast<uintptr_t>(window));
   return it == state_->presentedRect.end() ? Rect{} : it->second;
+}
+
+FakeClock& Session::Clock() {
+  return state_->clock;
+}
+LaunchRecorder& Session::Launches() {
+  return state_->launches;
+}
+const std::vector<int>& Session::ExitCodes() const {
+  return state_->exits.codes;
+}
+std::string Session::DebugText() const {
+  return state_->debug.Text();
 }
 
 // ---- dialog driver --------------------------------------------------------------------------------

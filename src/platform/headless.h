@@ -4,6 +4,11 @@
 // command id; message boxes take answers from a queue and dialogs are driven by control id; the
 // presented frames, cursor changes and boxes are recorded. Nothing waits: a dialog or box with no
 // script queued ends at once (recorded), so every run is bounded.
+//
+// While a session lives, the layer's own injectable services are in their test form: the clock is a
+// FakeClock the test advances, programs started (relaunch, links opened) are recorded instead of
+// started, ExitProcess throws ProcessExit (and records the code) instead of ending the process, and
+// the debug output is captured.
 
 #include <cstdint>
 #include <deque>
@@ -12,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/process_recorder.h"
 #include "platform/window.h"
 
 namespace platform::headless {
@@ -22,6 +29,7 @@ struct Options {
   bool fullScreenWorks = true;
   Rect desktop = {0, 0, 1280, 1024};
   int32_t menuBarHeight = 20;
+  uint32_t clockStartMs = 0;  // where the fake clock starts (near 2^32 to test the wrap)
 };
 
 struct BoxRecord {
@@ -99,6 +107,14 @@ class Session {
   // The frame buffer as it was at the last present of that window.
   std::vector<uint32_t> PresentedFrame(WindowHandle window) const;
   Rect LastPresentedRect(WindowHandle window) const;
+
+  FakeClock& Clock();
+  // Relaunches arrive as `replaced`, links opened as `spawned` ("xdg-open" and the link).
+  LaunchRecorder& Launches();
+  // Every code given to ExitProcess, in order.
+  const std::vector<int>& ExitCodes() const;
+  // The CP932 debug output written while the session lives.
+  std::string DebugText() const;
 
   struct State;
 

@@ -51,6 +51,7 @@ Menu* Menu::FindOwnerOf(uint32_t id) {
 }
 
 MenuHandle CreateMenu() {
+  if (!IsUiThread()) return OnUiThread([] { return CreateMenu(); });
   Menu* menu = new Menu;
   LooseMenus().insert(menu);
   return menu;
@@ -61,6 +62,7 @@ MenuHandle CreatePopupMenu() {
 }
 
 bool DestroyMenu(MenuHandle menu) {
+  if (!IsUiThread()) return OnUiThread([&] { return DestroyMenu(menu); });
   if (!LooseMenus().erase(menu)) return false;
   ForgetMenu(menu);
   delete menu;
@@ -98,10 +100,12 @@ bool DeleteMenu(MenuHandle menu, uint32_t item, uint32_t flags) {
 }
 
 int GetMenuItemCount(MenuHandle menu) {
+  if (!IsUiThread()) return OnUiThread([&] { return GetMenuItemCount(menu); });
   return menu ? static_cast<int>(menu->Items().size()) : -1;
 }
 
 MenuHandle GetSubMenu(MenuHandle menu, int position) {
+  if (!IsUiThread()) return OnUiThread([&] { return GetSubMenu(menu, position); });
   if (!menu || position < 0 || static_cast<size_t>(position) >= menu->Items().size()) return nullptr;
   return menu->Items()[position].popup.get();
 }

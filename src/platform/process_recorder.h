@@ -39,13 +39,20 @@ struct ProcessExit {
   int code;
 };
 
-// Turns ExitProcess into a thrown ProcessExit, so the caller's stack unwinds and a test goes on.
+// Turns ExitProcess into a thrown ProcessExit, so the caller's stack unwinds and a test goes on. The
+// codes are kept as well, for a run whose caller swallows the exception on its way out.
 class ExitRecorder {
  public:
-  ExitRecorder() : previous_(SetExitHandler([](int code) { throw ProcessExit{code}; })) {}
+  ExitRecorder()
+      : previous_(SetExitHandler([this](int code) {
+          codes.push_back(code);
+          throw ProcessExit{code};
+        })) {}
   ~ExitRecorder() { SetExitHandler(std::move(previous_)); }
   ExitRecorder(const ExitRecorder&) = delete;
   ExitRecorder& operator=(const ExitRecorder&) = delete;
+
+  std::vector<int> codes;
 
  private:
   ExitHandler previous_;

@@ -604,6 +604,8 @@ class SdlBackend : public Backend {
         break;
       case ControlKind::kListBox:
         if (ImGui::BeginListBox(id.c_str(), size)) {
+          // The list's own font: the UI face at the nearest size to the cell height it was given.
+          if (c.fontHeight > 0) ImGui::SetWindowFontScale(static_cast<float>(c.fontHeight) / kFontSize);
           for (size_t i = 0; i < c.items.size(); ++i) {
             std::string row = Cp932ToUtf8(c.items[i]) + "##r" + std::to_string(i);
             if (ImGui::Selectable(row.c_str(), static_cast<int>(i) == c.selection,

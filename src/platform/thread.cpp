@@ -53,13 +53,16 @@ struct Thread::State {
   Thread* owner = nullptr;  // cleared when the Thread object lets the thread go
   std::mutex mutex;
   std::condition_variable endedSignal;
+  bool started = false;    // Resume was called at least once
+  bool cancelled = false;  // the Thread object went away before the routine was started
   bool ended = false;
   std::thread thread;
 };
 
 namespace {
-thread_local Thread* t_currentThread = nullptr;
-}
+// The state of the calling thread (it holds a reference to it while it runs).
+thread_local Thread::State* t_currentState = nullptr;
+}  // namespace
 
 Thread::Thread(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
@@ -72,13 +75,17 @@ std::unique_ptr<Thread> Thread::CreateSuspended(Routine routine) {
     // The thread holds its own reference, so it may outlive the Thread object.
     state->thread = std::thread([state] {
       state->resume.Acquire();
+      bool cancelled;
       {
         std::lock_guard lock(state->mutex);
-        t_currentThread = state->owner;
+        cancelled = state->cancelled;
       }
-      state->routine();
+      if (!cancelled) {
+        t_currentState = state.get();
+        state->routine();
+        t_currentState = nullptr;
+      }
       state->routine = nullptr;
-      t_currentThread = nullptr;
       {
         std::lock_guard lock(state->mutex);
         state->ended = true;
@@ -92,13 +99,17 @@ std::unique_ptr<Thread> Thread::CreateSuspended(Routine routine) {
 }
 
 Thread::~Thread() {
-  bool ended;
+  bool join;
   {
     std::lock_guard lock(state_->mutex);
     state_->owner = nullptr;
-    ended = state_->ended;
+    // A thread that was never started would wait for its first turn for ever: wake it to end
+    // without running the routine.
+    if (!state_->started) state_->cancelled = true;
+    join = state_->ended || state_->cancelled;
   }
-  if (ended) {
+  if (state_->cancelled) state_->resume.Release();
+  if (join) {
     state_->thread.join();
   } else {
     state_->thread.detach();
@@ -106,6 +117,10 @@ Thread::~Thread() {
 }
 
 void Thread::Resume() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->started = true;
+  }
   state_->resume.Release();
 }
 
@@ -125,7 +140,10 @@ bool Thread::HasEnded() const {
 }
 
 Thread* Thread::Current() {
-  return t_currentThread;
+  // Through the state, so a thread whose Thread object was let go sees null, not a dead object.
+  if (!t_currentState) return nullptr;
+  std::lock_guard lock(t_currentState->mutex);
+  return t_currentState->owner;
 }
 
 bool SetCurrentThreadPriority(ThreadPriority priority) {

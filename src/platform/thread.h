@@ -56,7 +56,8 @@ class Thread {
   // Creates the thread suspended (default stack size). Null when the system refuses a thread.
   static std::unique_ptr<Thread> CreateSuspended(Routine routine);
 
-  // A thread that has not ended is let go: it keeps its own state and may still end later.
+  // A thread that was never resumed ends without running its routine; one that has started and not
+  // ended is let go: it keeps its own state and may still end later (Current() is null there then).
   ~Thread();
   Thread(const Thread&) = delete;
   Thread& operator=(const Thread&) = delete;
@@ -74,8 +75,9 @@ class Thread {
   // The Thread of the calling thread, null on a thread not made here (the main thread).
   static Thread* Current();
 
- private:
   struct State;
+
+ private:
   explicit Thread(std::shared_ptr<State> state);
   std::shared_ptr<State> state_;
 };

@@ -1,6 +1,7 @@
 #include "platform/window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <condition_variable>
 #include <deque>
@@ -26,9 +27,11 @@ struct CrossThreadCall {
 };
 
 struct State {
+  // Set and cleared under queueMutex, which other threads hold while they read it.
   std::unique_ptr<Backend> backend;
-  std::thread::id uiThread;
-  bool hasUiThread = false;
+  // Read by every thread to decide whether a call must be handed over.
+  std::atomic<std::thread::id> uiThread;
+  std::atomic<bool> hasUiThread{false};
   uintptr_t nextId = 0x100;
   std::map<uintptr_t, std::unique_ptr<NativeWindow>> windows;
   std::map<std::string, ClassRecord> classes;
@@ -144,21 +147,29 @@ void InstallBackend(std::unique_ptr<Backend> backend) {
     for (auto& [id, w] : s.windows)
       if (w->alive) s.backend->WindowDestroyed(*w);
     s.windows.clear();
-    s.backend.reset();
     SetMessageBoxHandler(std::move(s.previousBoxHandler));
-    std::lock_guard lock(s.queueMutex);
-    s.queue.clear();
-    for (auto& call : s.calls) call->result.set_value(0);
-    s.calls.clear();
+    std::unique_ptr<Backend> old;
+    std::deque<std::shared_ptr<CrossThreadCall>> unanswered;
+    {
+      // From here on no call is queued for a UI thread that will never serve it: other threads run
+      // their calls themselves (see RunOnUiThread).
+      std::lock_guard lock(s.queueMutex);
+      old = std::move(s.backend);
+      s.hasUiThread = false;
+      s.queue.clear();
+      unanswered.swap(s.calls);
+    }
+    for (auto& call : unanswered) call->result.set_value(0);
+    old.reset();
   }
   s.cursor = nullptr;
-  if (!backend) {
-    s.hasUiThread = false;
-    return;
+  if (!backend) return;
+  {
+    std::lock_guard lock(s.queueMutex);
+    s.backend = std::move(backend);
+    s.uiThread = std::this_thread::get_id();
+    s.hasUiThread = true;
   }
-  s.backend = std::move(backend);
-  s.uiThread = std::this_thread::get_id();
-  s.hasUiThread = true;
   s.previousBoxHandler = SetMessageBoxHandler(BoxThroughBackend);
 }
 
@@ -183,16 +194,24 @@ bool RegisterWindowClass(const WindowClassDesc& desc) {
 }
 
 bool UnregisterWindowClass(std::string_view className) {
-  return S().classes.erase(ClassKey(className)) > 0;
+  auto it = S().classes.find(ClassKey(className));
+  if (it == S().classes.end()) return false;
+  // Its windows point at the class record (their class cursor): the class stays while one lives.
+  for (NativeWindow* w : AllWindows())
+    if (w->classCursor == &it->second.cursor) return false;
+  S().classes.erase(it);
+  return true;
 }
 
 CursorHandle GetClassCursor(WindowHandle window) {
+  if (!IsUiThread()) return OnUiThread([&] { return GetClassCursor(window); });
   NativeWindow* w = FindWindow(window);
   if (!w || !w->classCursor) return nullptr;
   return *w->classCursor;
 }
 
 CursorHandle SetClassCursor(WindowHandle window, CursorHandle cursor) {
+  if (!IsUiThread()) return OnUiThread([&] { return SetClassCursor(window, cursor); });
   NativeWindow* w = FindWindow(window);
   if (!w || !w->classCursor) return nullptr;
   return std::exchange(*w->classCursor, cursor);
@@ -255,9 +274,12 @@ bool DestroyWindow(WindowHandle window) {
   NativeWindow* w = FindWindow(window);
   if (!w || w->destroying) return false;
   w->destroying = true;  // a handler that destroys its own window again changes nothing
-  // Dialogs and other windows owned by this one go first, as their owner disappears.
+  // Dialogs and other windows owned by this one go first, as their owner disappears. By handle:
+  // destroying one of them also destroys the windows it owns in turn.
+  std::vector<WindowHandle> owned;
   for (NativeWindow* other : AllWindows())
-    if (other->parent == window) DestroyWindow(other->Handle());
+    if (other->parent == window) owned.push_back(other->Handle());
+  for (WindowHandle other : owned) DestroyWindow(other);
   w = FindWindow(window);
   if (!w) return false;
   SendMessage(window, kWmDestroy, 0, 0);
@@ -284,12 +306,14 @@ bool IsWindow(WindowHandle window) {
 // ---- procedures, words and properties -------------------------------------------------------------
 
 WindowProc SetWindowProcedure(WindowHandle window, WindowProc procedure) {
+  if (!IsUiThread()) return OnUiThread([&] { return SetWindowProcedure(window, procedure); });
   NativeWindow* w = FindWindow(window);
   if (!w || !procedure) return nullptr;
   return std::exchange(w->proc, procedure);
 }
 
 WindowProc GetWindowProcedure(WindowHandle window) {
+  if (!IsUiThread()) return OnUiThread([&] { return GetWindowProcedure(window); });
   NativeWindow* w = FindWindow(window);
   return w ? w->proc : nullptr;
 }
@@ -357,6 +381,7 @@ void* GetProp(WindowHandle window, std::string_view name) {
 }
 
 void* RemoveProp(WindowHandle window, std::string_view name) {
+  if (!IsUiThread()) return OnUiThread([&] { return RemoveProp(window, name); });
   NativeWindow* w = FindWindow(window);
   if (!w) return nullptr;
   auto it = w->props.find(name);
@@ -410,6 +435,8 @@ Rect GetDesktopRect() {
 
 bool SetWindowPos(WindowHandle window, WindowHandle insertAfter, int32_t x, int32_t y, int32_t width,
                   int32_t height, uint32_t flags) {
+  if (!IsUiThread())
+    return OnUiThread([&] { return SetWindowPos(window, insertAfter, x, y, width, height, flags); });
   NativeWindow* w = FindWindow(window);
   if (!w) return false;
   if (insertAfter == kHwndTopmost) w->topmost = true;
@@ -433,11 +460,13 @@ bool SetWindowPos(WindowHandle window, WindowHandle insertAfter, int32_t x, int3
 }
 
 uint32_t GetWindowStyle(WindowHandle window) {
+  if (!IsUiThread()) return OnUiThread([&] { return GetWindowStyle(window); });
   NativeWindow* w = FindWindow(window);
   return w ? w->style : 0;
 }
 
 void SetWindowStyle(WindowHandle window, uint32_t style, uint32_t exStyle) {
+  if (!IsUiThread()) return OnUiThread([&] { SetWindowStyle(window, style, exStyle); });
   NativeWindow* w = FindWindow(window);
   if (!w) return;
   w->style = style;
@@ -456,6 +485,7 @@ bool ShowWindow(WindowHandle window, bool show) {
 }
 
 bool SetFocus(WindowHandle window) {
+  if (!IsUiThread()) return OnUiThread([&] { return SetFocus(window); });
   return FindWindow(window) != nullptr;
 }
 
@@ -489,6 +519,7 @@ bool GetCursorPos(Point* point) {
 }
 
 bool SetCursorPos(int32_t x, int32_t y) {
+  if (!IsUiThread()) return OnUiThread([&] { return SetCursorPos(x, y); });
   NativeWindow* main = MainWindowRecord();
   if (!main || !S().backend) return false;
   Point client{x, y};
@@ -507,24 +538,22 @@ intptr_t RunOnUiThread(const std::function<intptr_t()>& call) {
   auto request = std::make_shared<CrossThreadCall>();
   request->call = call;
   std::future<intptr_t> result = request->result.get_future();
-  Backend* backend;
   {
     std::lock_guard lock(S().queueMutex);
+    // The UI thread went away after the check above: nobody would ever serve the call.
+    if (!S().backend) return call();
     S().calls.push_back(request);
-    backend = S().backend.get();
+    // Woken under the lock, so the backend cannot be taken away meanwhile.
+    S().backend->Wake();
   }
-  if (backend) backend->Wake();
   return result.get();
 }
 
 bool PostMessageRecord(const Message& message) {
-  Backend* backend;
-  {
-    std::lock_guard lock(S().queueMutex);
-    S().queue.push_back(message);
-    backend = S().backend.get();
-  }
-  if (backend && !IsUiThread()) backend->Wake();
+  bool wake = !IsUiThread();
+  std::lock_guard lock(S().queueMutex);
+  S().queue.push_back(message);
+  if (wake && S().backend) S().backend->Wake();
   return true;
 }
 
@@ -634,6 +663,7 @@ void FrameBuffer::Fill(const Rect& rect, uint32_t color) {
 }
 
 FrameBuffer* BeginPaint(WindowHandle window, PaintInfo* info) {
+  if (!IsUiThread()) return OnUiThread([&] { return BeginPaint(window, info); });
   NativeWindow* w = FindWindow(window);
   if (!w) return nullptr;
   w->needsPaint = false;
@@ -642,16 +672,19 @@ FrameBuffer* BeginPaint(WindowHandle window, PaintInfo* info) {
 }
 
 void EndPaint(WindowHandle window, const PaintInfo& info) {
+  if (!IsUiThread()) return OnUiThread([&] { EndPaint(window, info); });
   (void)info;
   if (NativeWindow* w = FindWindow(window)) Present(*w);
 }
 
 FrameBuffer* GetDC(WindowHandle window) {
+  if (!IsUiThread()) return OnUiThread([&] { return GetDC(window); });
   NativeWindow* w = FindWindow(window);
   return w ? &w->frame : nullptr;
 }
 
 void ReleaseDC(WindowHandle window, FrameBuffer* target) {
+  if (!IsUiThread()) return OnUiThread([&] { ReleaseDC(window, target); });
   NativeWindow* w = FindWindow(window);
   if (w && target == &w->frame) Present(*w);
 }

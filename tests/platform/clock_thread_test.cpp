@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -174,6 +175,44 @@ TEST(Thread, AThreadThatNeverEndsCanBeLetGo) {
   while (!stopped) platform::Sleep(0);
   EXPECT_FALSE(thread->HasEnded());
   thread.reset();  // returns without waiting for it
+}
+
+size_t ThreadsOfThisProcess() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+TEST(Thread, OneThatWasNeverResumedEndsWithItsObjectWithoutRunning) {
+  size_t before = ThreadsOfThisProcess();
+  std::atomic<int> ran{0};
+  for (int i = 0; i < 16; ++i) {
+    auto thread = Thread::CreateSuspended([&] { ++ran; });
+    ASSERT_TRUE(thread);
+  }
+  // Nothing is left waiting for a first turn that can never come. (A joined thread may stay listed
+  // for a moment while the kernel finishes it.)
+  for (int i = 0; i < 400 && ThreadsOfThisProcess() != before; ++i) platform::Sleep(5);
+  EXPECT_EQ(ThreadsOfThisProcess(), before);
+  EXPECT_EQ(ran.load(), 0);
+}
+
+TEST(Thread, OneThatWasLetGoNoLongerSeesItsObject) {
+  Semaphore stopped, goOn, done;
+  Thread* seen = reinterpret_cast<Thread*>(1);
+  auto thread = Thread::CreateSuspended([&] {
+    stopped.Release();
+    goOn.Acquire();
+    seen = Thread::Current();
+    done.Release();
+  });
+  ASSERT_TRUE(thread);
+  thread->Resume();
+  stopped.Acquire();
+  thread.reset();
+  goOn.Release();
+  ASSERT_TRUE(done.TryAcquireFor(5000));
+  EXPECT_EQ(seen, nullptr);
 }
 
 }  // namespace

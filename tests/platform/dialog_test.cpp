@@ -142,6 +142,12 @@ TEST_F(Dialogs, RadioButtonsAndControlOperations) {
 TEST_F(Dialogs, AnUnscriptedDialogIsCancelledSoRunsStayBounded) {
   EXPECT_EQ(DialogBoxParam(nullptr, 110, nullptr, ListProc, 0), -1);
   EXPECT_EQ(session_.UnscriptedDialogs(), 1);
+  // A modal loop that returns without EndDialog is a cancel, even for a handler that answers OK to
+  // everything; and a dialog without a handler does not run.
+  auto answersOk = [](WindowHandle, uint32_t, WParam, LParam) -> intptr_t { return 1; };
+  EXPECT_EQ(DialogBoxParam(nullptr, 110, nullptr, answersOk, 0), -1);
+  EXPECT_EQ(DialogBoxParam(nullptr, 110, nullptr, nullptr, 0), -1);
+  EXPECT_EQ(session_.UnscriptedDialogs(), 2);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dialog.h"
 #include "platform/headless.h"
 #include "platform/input.h"
 #include "platform/text_encoding.h"
@@ -149,6 +150,38 @@ TEST_F(Accelerators, AHeldKeyTriggersOnce) {
   session_.KeyDown(dik::kZ);  // a new press counts again
   Pump();
   EXPECT_EQ(g_commands.size(), 2u);
+}
+
+TEST_F(Accelerators, KeysPressedInAModalAreDroppedAndACloseWaitsForItsEnd) {
+  EnableMenuItem(menu_, 40012, kMfEnabled);
+  DialogTemplate t;
+  t.title = "modal";
+  t.width = 100;
+  t.height = 50;
+  t.controls = {{kIdButtonOk, ControlKind::kButton, "OK", {0, 0, 50, 20}, kBsDefault, 0}};
+  RegisterDialogTemplate(901, t);
+  bool aliveAtEnd = false;
+  session_.QueueDialog([&](headless::DialogDriver& d) {
+    session_.KeyDown(dik::kLControl);
+    session_.KeyDown(dik::kZ);
+    session_.RequestClose();
+    aliveAtEnd = IsWindow(window_);
+    d.Click(kIdButtonOk);
+  });
+  auto proc = [](WindowHandle dialog, uint32_t message, WParam wParam, LParam) -> intptr_t {
+    if (message == kWmCommand && LoWord(wParam) == kIdButtonOk) EndDialog(dialog, 0);
+    return 1;
+  };
+  EXPECT_EQ(DialogBoxParam(nullptr, 901, window_, proc, 0), 0);
+  EXPECT_TRUE(aliveAtEnd);
+  uint8_t keys[256];
+  ReadKeyboardState(keys);
+  EXPECT_EQ(keys[dik::kZ], 0);  // the picture never saw the key either
+  session_.KeyUp(dik::kZ);
+  session_.KeyUp(dik::kLControl);
+  Pump();  // the close arrives now, after the modal
+  EXPECT_TRUE(g_commands.empty());
+  EXPECT_FALSE(IsWindow(window_));
 }
 
 TEST_F(Accelerators, ModifiersMustMatchExactly) {

@@ -5,10 +5,14 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/clock.h"
+#include "platform/debug_output.h"
 #include "platform/display.h"
 #include "platform/headless.h"
 #include "platform/menu.h"
 #include "platform/message_box.h"
+#include "platform/process.h"
+#include "platform/thread.h"
 
 namespace {
 
@@ -22,6 +26,14 @@ LResult Recorder(WindowHandle window, uint32_t message, WParam wParam, LParam lP
   g_procThread = std::this_thread::get_id();
   if (message == kWmUser) return static_cast<LResult>(wParam * 2);
   return DefWindowProcedure(window, message, wParam, lParam);
+}
+
+// Registers a plain class for one test.
+void RegisterTestClass(const char* name, WindowProc procedure) {
+  WindowClassDesc desc;
+  desc.className = name;
+  desc.procedure = procedure;
+  RegisterWindowClass(desc);
 }
 
 class Windows : public ::testing::Test {
@@ -78,6 +90,46 @@ TEST_F(Windows, SendMessageFromAnotherThreadIsServedByTheUiThreadsPump) {
   worker.join();
   EXPECT_EQ(result.load(), 42);
   EXPECT_EQ(g_procThread, std::this_thread::get_id());
+}
+
+// The script-thread scheduler's hand-over: the main thread resumes a thread made suspended and,
+// until the turn comes back, pumps messages and waits 1 ms at a time. A SendMessage the thread makes
+// in its turn is served by that pump, on the main thread, and the thread goes on with the result.
+TEST_F(Windows, AScriptThreadsSendMessageIsServedWhileTheMainThreadWaitsForItsTurn) {
+  Semaphore turnGivenBack;
+  std::vector<LResult> results;
+  std::vector<std::thread::id> procThreads;
+  auto thread = Thread::CreateSuspended([&] {
+    for (WParam value : {21, 50}) {
+      results.push_back(SendMessage(window_, kWmUser, value, 0));
+      procThreads.push_back(g_procThread);
+      turnGivenBack.Release();
+      Thread::Current()->SuspendSelf();
+    }
+  });
+  ASSERT_TRUE(thread);
+  auto giveTurn = [&] {
+    thread->Resume();
+    Message m;
+    for (int waits = 0; waits < 10000; ++waits) {
+      while (PeekMessage(&m, true)) DispatchMessage(m);
+      if (turnGivenBack.TryAcquireFor(1)) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(giveTurn());
+  ASSERT_TRUE(giveTurn());
+  thread->Resume();
+  ASSERT_TRUE(thread->WaitEnded(5000));
+  EXPECT_EQ(results, (std::vector<LResult>{42, 100}));
+  EXPECT_EQ(procThreads, (std::vector<std::thread::id>(2, std::this_thread::get_id())));
+}
+
+TEST_F(Windows, AClassStaysRegisteredWhileOneOfItsWindowsLives) {
+  EXPECT_FALSE(UnregisterWindowClass("REC"));
+  // The class record (and the class cursor the window reads from it) is still there.
+  SendMessage(window_, kWmSetCursor, 0, 0);
+  EXPECT_EQ(GetClassCursor(window_), LoadArrowCursor());
 }
 
 TEST_F(Windows, MenuAndCaptionChangesFromAnotherThreadAreMadeByTheUiThread) {
@@ -175,6 +227,58 @@ TEST_F(Windows, SetCursorReportsChangesOnly) {
   EXPECT_EQ(session_.CursorChanges(), (std::vector<CursorHandle>{arrow, nullptr}));
 }
 
+// Calls still waiting for the UI thread when it goes away are answered 0; calls made after that run
+// where they are made. Neither kind ever waits for a UI thread that no longer pumps.
+TEST(UiThreadEnd, WaitingAndLaterCallsAreAnsweredWithoutAPump) {
+  auto session = std::make_unique<headless::Session>();
+  RegisterTestClass("LATE", Recorder);
+  WindowHandle window = CreateWindowEx(0, "LATE", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  std::atomic<int> answered{0};
+  std::vector<LResult> results(8, -1);
+  std::vector<std::thread> workers;
+  for (int i = 0; i < 8; ++i)
+    workers.emplace_back([&, i] {
+      platform::Sleep(static_cast<uint32_t>(i * 3));  // some before the end, some after it
+      results[i] = SendMessage(window, kWmUser, 1, 0);
+      ++answered;
+    });
+  platform::Sleep(10);
+  session.reset();  // no pump ran: the window and its queue go with the backend
+  for (std::thread& worker : workers) worker.join();
+  EXPECT_EQ(answered.load(), 8);
+  EXPECT_EQ(results, std::vector<LResult>(8, 0));
+  UnregisterWindowClass("LATE");
+}
+
+// While a session lives the layer's services are in their test form, and they are restored after.
+TEST(HeadlessServices, ClockLaunchesExitsAndDebugOutputAreTheSessions) {
+  {
+    headless::Options options;
+    options.clockStartMs = 0xFFFFFFF0u;
+    headless::Session session(options);
+    EXPECT_EQ(TimeGetTime(), 0xFFFFFFF0u);
+    session.Clock().Advance(0x20);
+    EXPECT_EQ(TimeGetTime(), 0x10u);
+
+    EXPECT_TRUE(Relaunch("/opt/game/veldran", {"-c2"}));
+    EXPECT_TRUE(OpenUrl("https://example.com/"));
+    ASSERT_EQ(session.Launches().replaced.size(), 1u);
+    EXPECT_EQ(session.Launches().replaced[0], (std::vector<std::string>{"/opt/game/veldran", "-c2"}));
+    ASSERT_EQ(session.Launches().spawned.size(), 1u);
+    EXPECT_EQ(session.Launches().spawned[0][1], "https://example.com/");
+
+    EXPECT_THROW(ExitProcess(1), ProcessExit);
+    EXPECT_EQ(session.ExitCodes(), std::vector<int>{1});
+
+    DebugWrite("\x83\x65\x83\x58\x83\x67\n");
+    EXPECT_EQ(session.DebugText(), "\x83\x65\x83\x58\x83\x67\n");
+  }
+  // The system clock again: it moves by itself.
+  uint32_t before = TimeGetTime();
+  platform::Sleep(5);
+  EXPECT_NE(TimeGetTime(), before);
+}
+
 int g_destroys = 0;
 LResult DestroysAgain(WindowHandle window, uint32_t message, WParam wParam, LParam lParam) {
   if (message == kWmDestroy) {
@@ -186,16 +290,33 @@ LResult DestroysAgain(WindowHandle window, uint32_t message, WParam wParam, LPar
 
 TEST(WindowLifetime, CloseDestroysOnceEvenWhenAHandlerDestroysAgain) {
   headless::Session session;
-  WindowClassDesc desc;
-  desc.className = "AGAIN";
-  desc.procedure = DestroysAgain;
-  RegisterWindowClass(desc);
+  RegisterTestClass("AGAIN", DestroysAgain);
   WindowHandle window = CreateWindowEx(0, "AGAIN", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   SendMessage(window, kWmClose, 0, 0);  // the default procedure destroys the window
   EXPECT_FALSE(IsWindow(window));
   EXPECT_EQ(g_destroys, 1);
   EXPECT_FALSE(DestroyWindow(window));
   UnregisterWindowClass("AGAIN");
+}
+
+TEST(WindowLifetime, DestroyingAnOwnerTakesItsOwnedWindowsAndTheirsFirst) {
+  headless::Session session;
+  RegisterTestClass("OWNED", Recorder);
+  auto make = [](WindowHandle parent) {
+    return CreateWindowEx(0, "OWNED", "", 0, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
+  };
+  WindowHandle owner = make(nullptr);
+  WindowHandle dialog = make(owner);
+  WindowHandle nested = make(dialog);  // a dialog opened over the dialog
+  WindowHandle second = make(owner);
+  g_seen.clear();
+  EXPECT_TRUE(DestroyWindow(owner));
+  for (WindowHandle w : {owner, dialog, nested, second}) EXPECT_FALSE(IsWindow(w));
+  // Each window hears WM_DESTROY and WM_NCDESTROY once, the owner last.
+  EXPECT_EQ(std::count(g_seen.begin(), g_seen.end(), kWmDestroy), 4);
+  EXPECT_EQ(std::count(g_seen.begin(), g_seen.end(), kWmNcDestroy), 4);
+  EXPECT_EQ(g_seen.back(), kWmNcDestroy);
+  UnregisterWindowClass("OWNED");
 }
 
 TEST(PictureFit, LetterboxesAndMapsPointsBack) {
