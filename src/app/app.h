@@ -6,7 +6,9 @@
 //                   interface the settings feed
 //   command_line.h  the command line from argv, `CmdLine` with response files, `ParseCommandLine`
 //   text_compare.h  the blank and case rules they share
+//   window.h        window and dialog wrappers: objects whose virtual handlers get a window's messages
 
 #include "app/command_line.h"
 #include "app/ini_file.h"
 #include "app/settings.h"
+#include "app/window.h"
