@@ -66,32 +66,12 @@ struct Avx2 {
   static bool AllZero(reg v) { return _mm256_testz_si256(v, v) != 0; }
   static reg AlphaDwords(reg v) { return _mm256_srli_epi32(v, 24); }
   static reg ToAlpha(reg v) { return _mm256_slli_epi32(v, 24); }
-  // g_weightTable[da][o] holds floor(65025 o / (255 (o + da) - o da)), the exact share, except at a
-  // few (da, o) where that quotient is a whole number and the table's evaluation in double lands just
-  // below it. The quotient comes from one float division (numerator and denominator are exact in a
-  // float, and its truncation is at most one too high, which the integer check takes back); only a
-  // vector with a whole quotient at edge coverage over alpha reads the table. A gather from 64 KB at
-  // random alpha costs far more than the division.
   static void Weights(reg da32, reg o32, reg* lo, reg* hi) {
-    const reg zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi32(255);
-    const reg num = _mm256_mullo_epi32(o32, _mm256_set1_epi32(65025));
-    const reg den = _mm256_sub_epi32(_mm256_mullo_epi32(_mm256_add_epi32(o32, da32), k255),
-                                     _mm256_mullo_epi32(o32, da32));
-    const reg q = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(num), _mm256_cvtepi32_ps(den)));
-    reg w = _mm256_add_epi32(q, _mm256_cmpgt_epi32(_mm256_mullo_epi32(q, den), num));  // less one if over
-    // da = 0 gives 255 (o = 0 there divides 0 by 0).
-    w = _mm256_blendv_epi8(w, k255, _mm256_cmpeq_epi32(den, zero));
-    const reg whole = _mm256_cmpeq_epi32(_mm256_mullo_epi32(w, den), num);
-    const reg plain =
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(o32, zero), _mm256_cmpeq_epi32(o32, k255)),
-                        _mm256_cmpeq_epi32(da32, zero));
-    if (!_mm256_testc_si256(plain, whole)) {
-      // One gather of g_weightTable[da][o]: index da x 256 + o in each pixel's 32-bit lane. The table
-      // is padded so the four bytes read at the last entry stay inside it.
-      const reg index = _mm256_or_si256(_mm256_slli_epi32(da32, 8), o32);
-      const auto* table = reinterpret_cast<const int*>(&g_weightTable[0][0]);
-      w = _mm256_and_si256(_mm256_i32gather_epi32(table, index, 1), k255);
-    }
+    // One gather of g_weightTable[da][o]: index da x 256 + o in each pixel's 32-bit lane. The table
+    // is padded so the four bytes read at the last entry stay inside it.
+    const reg index = _mm256_or_si256(_mm256_slli_epi32(da32, 8), o32);
+    const auto* table = reinterpret_cast<const int*>(&g_weightTable[0][0]);
+    const reg w = _mm256_and_si256(_mm256_i32gather_epi32(table, index, 1), _mm256_set1_epi32(0xFF));
     const reg m = _mm256_add_epi32(w, _mm256_min_epi32(w, _mm256_set1_epi32(1)));  // a + 1 for a >= 1
     const reg spread = _mm256_or_si256(m, _mm256_slli_epi32(m, 16));               // m in both halves
     // Unpacking works within 128-bit halves: the low vector holds pixels 0, 1 and 4, 5.

@@ -192,9 +192,9 @@ TEST(SimdDifferential, RowKernelsOverAllModesAndLengths) {
 
 namespace {
 
-// Slot 14 derives most weights without the weight table and reads the table only where its
-// evaluation can differ from the exact share; every (alpha, coverage) pair must still give the
-// reference bits, in vectors of one alpha and of mixed alphas, at full and partial opacity.
+// Slot 14's weights come from the weight table row of each pixel's alpha: every (alpha, coverage)
+// pair must give the reference bits, in vectors of one alpha and of mixed alphas (0, 255 and edge
+// values among them), at full and partial opacity.
 TEST(SimdDifferential, DestAlphaRowCoversEveryAlphaAndCoverage) {
   std::mt19937 rng(4242);
   std::uniform_int_distribution<uint32_t> any;
