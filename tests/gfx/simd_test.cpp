@@ -189,3 +189,39 @@ TEST(SimdDifferential, RowKernelsOverAllModesAndLengths) {
 }
 
 }  // namespace
+
+namespace {
+
+// Slot 14's weights come from the weight table row of each pixel's alpha: every (alpha, coverage)
+// pair must give the reference bits, in vectors of one alpha and of mixed alphas (0, 255 and edge
+// values among them), at full and partial opacity.
+TEST(SimdDifferential, DestAlphaRowCoversEveryAlphaAndCoverage) {
+  std::mt19937 rng(4242);
+  std::uniform_int_distribution<uint32_t> any;
+  for (SimdLevel level : VectorLevels()) {
+    const SimdKernels* k = GetSimdKernels(static_cast<uint32_t>(level));
+    ASSERT_NE(k, nullptr);
+    for (const uint32_t a : {255u, 200u}) {
+      const uint8_t* mul = g_mulTable[a].data();
+      const uint32_t color = any(rng) | a << 24;
+      for (int da = 0; da < 256; ++da) {
+        std::vector<uint8_t> mask(256);
+        std::vector<uint32_t> d(256);
+        for (int o = 0; o < 256; ++o) {
+          mask[o] = static_cast<uint8_t>(o);
+          // Even rows hold one alpha; odd rows mix it with 0, 255 and random alphas.
+          const uint32_t alpha = da % 2 == 0 || o % 3 == 0 ? static_cast<uint32_t>(da)
+                                 : o % 3 == 1              ? (any(rng) % 3 == 0 ? 0u : 255u)
+                                                           : any(rng) & 0xFF;
+          d[o] = (any(rng) & 0x00FFFFFFu) | alpha << 24;
+        }
+        auto r = d, v = d;
+        pixel_ref::ColorMaskToDestAlphaRow(r.data(), mask.data(), 256, color, mul);
+        k->colorMaskToDestAlphaRow(v.data(), mask.data(), 256, color, mul);
+        ASSERT_EQ(v, r) << "alpha " << da << " opacity " << a << " level " << static_cast<int>(level);
+      }
+    }
+  }
+}
+
+}  // namespace
