@@ -96,8 +96,8 @@ bool DibSurface::DrawText(int32_t x, int32_t y, const Rect* clip, const char* te
   // unclipped one. The opaque rectangle clears the work area first: the shared surface still holds
   // the coverage of earlier texts, which the text's own cell does not cover everywhere (the columns
   // added by rounding the large box up to whole 4 x 4 blocks, and the room made for a slanted face).
-  const platform::PixelRect area = large ? platform::PixelRect{0, 0, 4 * w, 4 * h}
-                                         : platform::PixelRect{src.left, src.top, src.right, src.bottom};
+  const platform::Rect area = large ? platform::Rect{0, 0, 4 * w, 4 * h}
+                                         : platform::Rect{src.left, src.top, src.right, src.bottom};
   dc->ExtTextOut(0, 0, platform::DeviceContext::kEtoOpaque | platform::DeviceContext::kEtoClipped, &area,
                  text);
   dc->SelectFont(old);

@@ -54,18 +54,18 @@ class DeviceContext {
   int32_t SetBkMode(int32_t mode);
   // kEtoOpaque fills `rect` with the background colour first; kEtoClipped keeps the text inside it.
   // In opaque mode the text's own cell is filled with the background as well.
-  bool ExtTextOut(int32_t x, int32_t y, uint32_t options, const PixelRect* rect, std::string_view text);
+  bool ExtTextOut(int32_t x, int32_t y, uint32_t options, const Rect* rect, std::string_view text);
   bool GetTextExtentPoint32(std::string_view text, TextExtent* size);
   bool GetTextMetrics(TextMetrics* metrics);
 
   // Told of every rectangle a copy into this context changed (a window's context marks its frame
   // buffer for upload this way).
-  using ChangeListener = void (*)(void* listenerData, const PixelRect& changed);
+  using ChangeListener = void (*)(void* listenerData, const Rect& changed);
   void SetChangeListener(ChangeListener listener, void* listenerData) {
     listener_ = listener;
     listenerData_ = listenerData;
   }
-  void NoteChanged(const PixelRect& changed) {
+  void NoteChanged(const Rect& changed) {
     if (listener_) listener_(listenerData_, changed);
   }
 

@@ -76,7 +76,7 @@ bool BitBlt(DeviceContext* dst, int32_t x, int32_t y, int32_t w, int32_t h, Devi
   height = std::min({height, to.bottom - top, from.bottom - fromTop});
   if (width <= 0 || height <= 0) return true;
   CopyRows(dst, left, top, src, fromLeft, fromTop, width, height);
-  dst->NoteChanged(PixelRect{static_cast<int32_t>(left), static_cast<int32_t>(top),
+  dst->NoteChanged(Rect{static_cast<int32_t>(left), static_cast<int32_t>(top),
                              static_cast<int32_t>(left + width), static_cast<int32_t>(top + height)});
   return true;
 }
@@ -113,15 +113,15 @@ bool StretchBlt(DeviceContext* dst, int32_t x, int32_t y, int32_t w, int32_t h, 
       ConvertPixel(sourceLine + sourceColumn * (fromBpp / 8), fromBpp, line + column * (toBpp / 8), toBpp);
     }
   }
-  dst->NoteChanged(PixelRect{static_cast<int32_t>(visible.left), static_cast<int32_t>(visible.top),
+  dst->NoteChanged(Rect{static_cast<int32_t>(visible.left), static_cast<int32_t>(visible.top),
                              static_cast<int32_t>(visible.right), static_cast<int32_t>(visible.bottom)});
   return true;
 }
 
-bool ScrollDC(DeviceContext* dc, int32_t dx, int32_t dy, const PixelRect* scroll, const PixelRect* clip) {
+bool ScrollDC(DeviceContext* dc, int32_t dx, int32_t dy, const Rect* scroll, const Rect* clip) {
   if (!Drawable(dc)) return false;
   const Area bounds = BoundsOf(dc);
-  auto cut = [&bounds](const PixelRect* r) {
+  auto cut = [&bounds](const Rect* r) {
     if (!r) return bounds;
     return Area{std::max<int64_t>(r->left, bounds.left), std::max<int64_t>(r->top, bounds.top),
                 std::min<int64_t>(r->right, bounds.right), std::min<int64_t>(r->bottom, bounds.bottom)};
@@ -134,7 +134,7 @@ bool ScrollDC(DeviceContext* dc, int32_t dx, int32_t dy, const PixelRect* scroll
   if (dest.Empty()) return true;
   CopyRows(dc, dest.left, dest.top, dc, dest.left - dx, dest.top - dy, dest.right - dest.left,
            dest.bottom - dest.top);
-  dc->NoteChanged(PixelRect{static_cast<int32_t>(dest.left), static_cast<int32_t>(dest.top),
+  dc->NoteChanged(Rect{static_cast<int32_t>(dest.left), static_cast<int32_t>(dest.top),
                             static_cast<int32_t>(dest.right), static_cast<int32_t>(dest.bottom)});
   return true;
 }

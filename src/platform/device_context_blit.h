@@ -29,6 +29,6 @@ bool StretchBlt(DeviceContext* dst, int32_t x, int32_t y, int32_t w, int32_t h, 
 
 // Moves the pixels of `scroll` (null: the whole buffer) by (dx, dy); only pixels inside `clip` (null:
 // the whole buffer) change, and only those whose source lies in `scroll`.
-bool ScrollDC(DeviceContext* dc, int32_t dx, int32_t dy, const PixelRect* scroll, const PixelRect* clip);
+bool ScrollDC(DeviceContext* dc, int32_t dx, int32_t dy, const Rect* scroll, const Rect* clip);
 
 }  // namespace platform

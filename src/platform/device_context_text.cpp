@@ -60,7 +60,7 @@ int32_t DeviceContext::SetBkMode(int32_t mode) {
   return previous;
 }
 
-bool DeviceContext::ExtTextOut(int32_t x, int32_t y, uint32_t options, const PixelRect* rect,
+bool DeviceContext::ExtTextOut(int32_t x, int32_t y, uint32_t options, const Rect* rect,
                                std::string_view text) {
   if (!HasBuffer()) return false;
   GlyphTarget target = GlyphTargetOf();
@@ -80,7 +80,7 @@ bool DeviceContext::ExtTextOut(int32_t x, int32_t y, uint32_t options, const Pix
     }
   }
   if (!font_) return text.empty();
-  const PixelRect* clip = (options & kEtoClipped) ? rect : nullptr;
+  const Rect* clip = (options & kEtoClipped) ? rect : nullptr;
   font_->Draw(target, x, y, clip, text, ColorRefToPixel(textColor_, buffer_.bpp), background,
               bkMode_ == kOpaque);
   return true;

@@ -318,7 +318,7 @@ TextExtent Font::Measure(std::string_view cp932) {
   return TextExtent{static_cast<int32_t>(std::min<int64_t>(width, INT32_MAX)), impl_->metrics.height};
 }
 
-void Font::Draw(const GlyphTarget& target, int32_t x, int32_t y, const PixelRect* clip,
+void Font::Draw(const GlyphTarget& target, int32_t x, int32_t y, const Rect* clip,
                 std::string_view cp932, uint32_t foreground, uint32_t background, bool opaque) {
   if (!target.top || target.width <= 0 || target.height <= 0) return;
   if (target.bitsPerPixel != 8 && target.bitsPerPixel != 32) return;

@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/geometry.h"
+
 namespace platform {
 
 // What a caller asks of a font. Only these fields change the result; the rest are kept for callers
@@ -59,13 +61,6 @@ struct TextExtent {
   int32_t cy = 0;
 };
 
-struct PixelRect {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
-};
-
 // Pixels a font draws into: 8 or 32 bits per pixel, `top` the first byte of the top row and `stride`
 // the signed distance in bytes from one row to the one below (negative for bottom-up bitmaps).
 struct GlyphTarget {
@@ -96,7 +91,7 @@ class Font {
   // y + height} is filled with `background` first; covered glyph pixels get `foreground` (an index
   // at 8 bits per pixel, a 0xAARRGGBB word at 32). Nothing is drawn outside `clip` (when given) or the
   // target.
-  void Draw(const GlyphTarget& target, int32_t x, int32_t y, const PixelRect* clip, std::string_view cp932,
+  void Draw(const GlyphTarget& target, int32_t x, int32_t y, const Rect* clip, std::string_view cp932,
             uint32_t foreground, uint32_t background, bool opaque);
 
  private:

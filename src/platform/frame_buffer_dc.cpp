@@ -20,7 +20,7 @@ bool FrameBufferDC::Bind(FrameBuffer* frame) {
   return true;
 }
 
-void FrameBufferDC::Mark(void* frame, const PixelRect& changed) {
+void FrameBufferDC::Mark(void* frame, const Rect& changed) {
   static_cast<FrameBuffer*>(frame)->MarkRect(Rect{changed.left, changed.top, changed.right, changed.bottom});
 }
 

@@ -23,7 +23,7 @@ class FrameBufferDC {
   DeviceContext* Get() const { return frame_ ? dc_.get() : nullptr; }
 
  private:
-  static void Mark(void* frame, const PixelRect& changed);
+  static void Mark(void* frame, const Rect& changed);
 
   std::unique_ptr<DeviceContext> dc_;
   FrameBuffer* frame_ = nullptr;

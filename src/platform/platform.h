@@ -15,6 +15,7 @@
 //   cpu_features.h     processor features, with an override for tests
 //   path_resolver.h    title paths (`\`, any case, CP932) to files on disk
 //   device_context.h   software device contexts over pixel buffers
+//   geometry.h         rectangles and points
 //   window.h           windows, procedures, messages, frame buffers, cursors
 //   menu.h             menus by command id and accelerators
 //   dialog.h           modal dialogs from templates, controls by id
@@ -32,6 +33,7 @@
 #include "platform/display.h"
 #include "platform/exec_memory.h"
 #include "platform/file_replace.h"
+#include "platform/geometry.h"
 #include "platform/input.h"
 #include "platform/menu.h"
 #include "platform/message_box.h"

@@ -73,7 +73,7 @@ TEST(DeviceContextCopies, StretchBltScalesAndMirrors) {
 TEST(DeviceContextCopies, ScrollDCMovesOnlyInsideTheRectangles) {
   Held held(MakeSurface(6, 10, 0));
   Number(*held.surface);
-  platform::PixelRect area{1, 2, 5, 9};
+  platform::Rect area{1, 2, 5, 9};
   ASSERT_TRUE(platform::ScrollDC(held.dc, 0, -3, &area, &area));
   EXPECT_EQ(PixelAt(*held.surface, 1, 2), 0x80000000u | (5 << 8 | 1));
   EXPECT_EQ(PixelAt(*held.surface, 4, 5), 0x80000000u | (8 << 8 | 4));
@@ -101,7 +101,7 @@ TEST(DeviceContextText, ExtTextOutFillsAndClipsInTheSelectedColours) {
   EXPECT_EQ(metrics.ascent + metrics.descent, 16);
   dc->SetTextColor(0x0F0F0F);  // the grey table's entry 15
   dc->SetBkColor(0x020202);
-  platform::PixelRect rect{0, 0, 30, 20};
+  platform::Rect rect{0, 0, 30, 20};
   ASSERT_TRUE(dc->ExtTextOut(2, 2, DeviceContext::kEtoOpaque | DeviceContext::kEtoClipped, &rect, "AB"));
   int text = 0;
   for (int32_t y = 0; y < 20; ++y)

@@ -53,8 +53,8 @@ struct Canvas {
   GlyphTarget Target() { return GlyphTarget{pixels.data(), width, width, height, 8}; }
   uint8_t At(int32_t x, int32_t y) const { return pixels[size_t(y) * width + x]; }
   // The bounding box of every pixel holding `value`; empty (right <= left) when none does.
-  PixelRect BoxOf(uint8_t value) const {
-    PixelRect box{width, height, 0, 0};
+  Rect BoxOf(uint8_t value) const {
+    Rect box{width, height, 0, 0};
     for (int32_t y = 0; y < height; ++y)
       for (int32_t x = 0; x < width; ++x)
         if (At(x, y) == value) {
@@ -85,7 +85,7 @@ TEST(Font, SystemGothicAt16HasFullAndHalfWidthCellsWithInkInside) {
     EXPECT_EQ(extent.cy, 16);
     Canvas canvas(40, 40, 7);
     font->Draw(canvas.Target(), 10, 10, nullptr, c.text, 255, 0, true);
-    PixelRect ink = canvas.BoxOf(255);
+    Rect ink = canvas.BoxOf(255);
     ASSERT_LT(ink.left, ink.right) << "no coverage";
     EXPECT_GE(ink.left, 10);
     EXPECT_GE(ink.top, 10);
@@ -164,7 +164,7 @@ TEST(Font, ClippedTextEqualsUnclippedTextInsideTheClip) {
   const std::string text = kA + "Ag" + Utf8ToCp932("漢字");
   Canvas full(80, 24, 9), clipped(80, 24, 9);
   font->Draw(full.Target(), 3, 4, nullptr, text, 255, 1, true);
-  PixelRect clip{11, 7, 40, 15};
+  Rect clip{11, 7, 40, 15};
   font->Draw(clipped.Target(), 3, 4, &clip, text, 255, 1, true);
   for (int32_t y = 0; y < 24; ++y)
     for (int32_t x = 0; x < 80; ++x) {
@@ -219,7 +219,7 @@ TEST(Font, ItalicAndBoldAreSynthesised) {
   italic->Draw(i.Target(), 0, 0, nullptr, "I", 255, 0, false);
   bold->Draw(b.Target(), 0, 0, nullptr, "I", 255, 0, false);
   // The slant moves the top of the stroke right of its foot.
-  PixelRect upper = r.BoxOf(255), slantedBox = i.BoxOf(255);
+  Rect upper = r.BoxOf(255), slantedBox = i.BoxOf(255);
   EXPECT_GT(slantedBox.right - slantedBox.left, upper.right - upper.left);
   auto count = [](const Canvas& c) {
     int n = 0;
